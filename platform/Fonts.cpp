@@ -1,0 +1,20 @@
+#include "Fonts.h"
+
+#include <FL/Fl.H>
+
+#include <deque>
+#include <string>
+
+Fl_Font FontNamed(const char *Name, bool Bold) {
+  // FLTK keeps the name's pointer, so the names live as long as the process.
+  // A leading 'B' asks FLTK's font layer for the bold weight of the face.
+  static std::deque<std::string> Names;
+  const std::string Wanted = (Bold ? "B" : " ") + std::string(Name);
+  for (std::size_t I = 0; I < Names.size(); ++I)
+    if (Names[I] == Wanted)
+      return static_cast<Fl_Font>(FL_FREE_FONT + I);
+  Names.push_back(Wanted);
+  const auto Font = static_cast<Fl_Font>(FL_FREE_FONT + Names.size() - 1);
+  Fl::set_font(Font, Names.back().c_str());
+  return Font;
+}

@@ -1,0 +1,8 @@
+#pragma once
+// Fonts by face name and weight, registered with FLTK on first use.
+
+#include <FL/Enumerations.H>
+
+// The FLTK font for a face ("Arial Narrow") and weight. fontconfig picks the
+// face or a metric-compatible one (Liberation Sans Narrow for Arial Narrow).
+Fl_Font FontNamed(const char *Name, bool Bold);

@@ -1,0 +1,73 @@
+#pragma once
+// The application object: opens the display, owns the forms, runs the event
+// loop and shows the exceptions that reach it.
+
+#include "Classes.h"
+#include "Exception.h"
+
+#include <deque>
+#include <exception>
+#include <optional>
+#include <string>
+
+class TForm;
+
+// The program's icon as XPM lines, linked in by the application.
+extern const char *const *const ApplicationIcon;
+
+class TApplication : public TComponent {
+public:
+  TApplication();
+
+  // Connects to the X server and sets up fonts, icon and message boxes.
+  // Throws Exception when there is no display to open.
+  void Initialize();
+
+  // Creates a form of class T owned by the application and stores it in Ref
+  // before anything else can run. The first form created is the main form.
+  template <class T> void CreateForm(T *&Ref) {
+    Ref = new T(this);
+    if (!FMainForm)
+      FMainForm = Ref;
+  }
+
+  // Shows the main form and handles events until it is closed; then
+  // destroys the forms.
+  void Run();
+
+  // Handles every event that is waiting, then returns.
+  void ProcessMessages();
+
+  // Runs an event handler as the loop does: its pixel writes reach the
+  // screen when it returns, and an exception it raises is shown instead of
+  // propagating.
+  void DispatchEvent(const TNotifyEvent &Handler, TObject *Sender);
+
+  // Shows the exception being handled (call from a catch block): EAbort
+  // silently, an Exception with its message, anything else with an empty one.
+  void HandleException();
+  // The same, for an exception caught where no message box may run (inside
+  // a paint): it is shown once control is back in the event loop.
+  void HandleExceptionLater();
+
+  // A message box with the message (a full stop added after a letter, digit,
+  // colon or the like), an OK button and the stop icon, titled Title. Boxes
+  // asked for while one is open are shown after it, in order. Without a
+  // display the message goes to stderr.
+  void ShowException(const Exception &E);
+
+  // The executable's file name without its folder, cut at its first full
+  // stop, lower case after the first character.
+  std::string Title;
+
+private:
+  static std::optional<std::string> MessageOf(std::exception_ptr Error); // none for EAbort
+  void Queue(std::string Message);
+  void ShowPending();
+
+  TForm *FMainForm = nullptr;
+  std::deque<std::string> FPending; // messages waiting for their box
+  bool FShowing = false;            // a message box is open
+};
+
+extern TApplication *Application;
