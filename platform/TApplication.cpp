@@ -23,15 +23,9 @@ namespace {
 
 TApplication TheApplication;
 
-std::string DefaultTitle() {
+std::string ExecutablePath() {
   std::error_code Error;
-  std::string Name = std::filesystem::read_symlink("/proc/self/exe", Error).filename().string();
-  if (Name.empty())
-    Name = "tamborel";
-  Name = Name.substr(0, Name.find('.'));
-  for (std::size_t I = 1; I < Name.size(); ++I)
-    Name[I] = static_cast<char>(std::tolower(static_cast<unsigned char>(Name[I])));
-  return Name;
+  return std::filesystem::read_symlink("/proc/self/exe", Error).string();
 }
 
 // FLTK's fatal path ends the process; ours throws, so the failure reaches
@@ -74,7 +68,21 @@ constexpr auto StopIconLabel = static_cast<Fl_Labeltype>(FL_FREE_LABELTYPE);
 
 TApplication *Application = &TheApplication;
 
-TApplication::TApplication() : TComponent(nullptr), Title(DefaultTitle()) {}
+TApplication::TApplication() : TComponent(nullptr), Title(TitleFor(ExecutablePath())) {}
+
+std::string TApplication::TitleFor(const std::string &Path) {
+  std::string Name = std::filesystem::path(Path).filename().string();
+  Name = Name.substr(0, Name.find('.'));
+  for (std::size_t I = 1; I < Name.size(); ++I)
+    Name[I] = static_cast<char>(std::tolower(static_cast<unsigned char>(Name[I])));
+  return Name;
+}
+
+std::string TApplication::WithFullStop(std::string Message) {
+  if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.')
+    Message += '.';
+  return Message;
+}
 
 void TApplication::Initialize() {
   Fl::fatal = ThrowFatal;
@@ -82,9 +90,11 @@ void TApplication::Initialize() {
   XSetIOErrorHandler(ConnectionLost);
   Fl::visual(FL_RGB);
 
-  static Fl_Pixmap IconPixmap(ApplicationIcon);
-  static Fl_RGB_Image Icon(&IconPixmap, FL_GRAY);
-  Fl_Window::default_icon(&Icon);
+  if (ApplicationIcon) {
+    static Fl_Pixmap IconPixmap(ApplicationIcon);
+    static Fl_RGB_Image Icon(&IconPixmap, FL_GRAY);
+    Fl_Window::default_icon(&Icon);
+  }
   Fl_Window::default_xclass("tamborel");
 
   fl_close = "OK";
@@ -150,14 +160,7 @@ void TApplication::ShowException(const Exception &E) {
   ShowPending();
 }
 
-void TApplication::Queue(std::string Message) {
-  // A message ending in a letter, digit, colon, question mark (any character
-  // after '.') gets a full stop; one ending in '.', '!', ',', ')', '-', a quote
-  // or a space does not; an empty one stays empty.
-  if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.')
-    Message += '.';
-  FPending.push_back(std::move(Message));
-}
+void TApplication::Queue(const std::string &Message) { FPending.push_back(WithFullStop(Message)); }
 
 void TApplication::ShowPending() {
   // A box already open runs the event loop, which is how this was reached:

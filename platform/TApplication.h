@@ -12,7 +12,8 @@
 
 class TForm;
 
-// The program's icon as XPM lines, linked in by the application.
+// The program's icon as XPM lines, which every program on this layer
+// defines (nullptr for none).
 extern const char *const *const ApplicationIcon;
 
 class TApplication : public TComponent {
@@ -50,8 +51,8 @@ public:
   // a paint): it is shown once control is back in the event loop.
   void HandleExceptionLater();
 
-  // A message box with the message (a full stop added after a letter, digit,
-  // colon or the like), an OK button and the stop icon, titled Title. Boxes
+  // A message box with the message (see WithFullStop), an OK button and the
+  // stop icon, titled Title. Boxes
   // asked for while one is open are shown after it, in order. Without a
   // display the message goes to stderr.
   void ShowException(const Exception &E);
@@ -60,9 +61,18 @@ public:
   // stop, lower case after the first character.
   std::string Title;
 
+  // Title as it follows from the executable's path.
+  static std::string TitleFor(const std::string &ExecutablePath);
+
+  // Message as a message box shows it: a full stop is added when the last
+  // character comes after '.' in ASCII (a letter, digit, colon, question
+  // mark); one ending in '.', '!', ',', ')', '-', a quote or a space gets
+  // none; an empty message stays empty.
+  static std::string WithFullStop(std::string Message);
+
 private:
   static std::optional<std::string> MessageOf(std::exception_ptr Error); // none for EAbort
-  void Queue(std::string Message);
+  void Queue(const std::string &Message);
   void ShowPending();
 
   TForm *FMainForm = nullptr;

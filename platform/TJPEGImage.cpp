@@ -27,55 +27,56 @@ struct TJpegError {
 
 void Quiet(j_common_ptr) {} // warnings (a file cut short) go nowhere: we print nothing
 
-// A decompressor over the bytes, destroyed on every way out.
+// Runs Work, a piece of libjpeg work; false when libjpeg reported an error.
+// Work must keep nothing with a destructor on its frame: the error jumps
+// straight back here.
+template <class TWork> bool Guarded(TJpegError &Error, TWork &&Work) {
+  if (setjmp(Error.Return))
+    return false;
+  Work();
+  return true;
+}
+
+// A decompressor reading the bytes, destroyed on every way out.
 class TDecompressor {
 public:
   explicit TDecompressor(std::span<const std::uint8_t> Data) {
     Info.err = jpeg_std_error(&Error.Manager);
     Error.Manager.error_exit = JumpBack;
     Error.Manager.output_message = Quiet;
-    jpeg_create_decompress(&Info);
-    jpeg_mem_src(&Info, Data.data(), static_cast<unsigned long>(Data.size()));
+    if (!Guarded(Error, [this] { jpeg_create_decompress(&Info); }))
+      throw Exception(Error.Message);
+    // An empty buffer is an error at once, before any header is read.
+    Run([&] { jpeg_mem_src(&Info, Data.data(), static_cast<unsigned long>(Data.size())); });
   }
-  ~TDecompressor() { jpeg_destroy_decompress(&Info); }
+  ~TDecompressor() {
+    if (!Destroyed)
+      jpeg_destroy_decompress(&Info);
+  }
   TDecompressor(const TDecompressor &) = delete;
   TDecompressor &operator=(const TDecompressor &) = delete;
 
-  [[noreturn]] void Fail() const { throw Exception(Error.Message); }
+  // Runs Work, throwing the decoder's message if it fails.
+  template <class TWork> void Run(TWork &&Work) {
+    if (!Guarded(Error, Work)) {
+      jpeg_destroy_decompress(&Info); // the constructor may be the caller: no destructor then
+      Destroyed = true;
+      throw Exception(Error.Message);
+    }
+  }
 
   jpeg_decompress_struct Info{};
+
+private:
   TJpegError Error{};
+  bool Destroyed = false;
 };
-
-bool ReadHeader(TDecompressor &D) {
-  if (setjmp(D.Error.Return))
-    return false;
-  jpeg_read_header(&D.Info, TRUE);
-  return true;
-}
-
-bool Decode(TDecompressor &D, std::uint8_t *Rgb) {
-  if (setjmp(D.Error.Return))
-    return false;
-  jpeg_read_header(&D.Info, TRUE);
-  D.Info.out_color_space = JCS_RGB;
-  D.Info.dct_method = JDCT_FLOAT;
-  jpeg_start_decompress(&D.Info);
-  const std::size_t Stride = std::size_t{D.Info.output_width} * 3;
-  while (D.Info.output_scanline < D.Info.output_height) {
-    JSAMPROW Row = Rgb + D.Info.output_scanline * Stride;
-    jpeg_read_scanlines(&D.Info, &Row, 1);
-  }
-  jpeg_finish_decompress(&D.Info);
-  return true;
-}
 
 } // namespace
 
 TJPEGImage::TJPEGImage(std::span<const std::uint8_t> Data) : FData(Data) {
   TDecompressor D(FData);
-  if (!ReadHeader(D))
-    D.Fail();
+  D.Run([&] { jpeg_read_header(&D.Info, TRUE); });
   FWidth = static_cast<int>(D.Info.image_width);
   FHeight = static_cast<int>(D.Info.image_height);
 }
@@ -83,12 +84,21 @@ TJPEGImage::TJPEGImage(std::span<const std::uint8_t> Data) : FData(Data) {
 const std::vector<std::uint8_t> &TJPEGImage::Bitmap() {
   if (FDecoded)
     return FBitmap;
-  FDecoded = true;
-  FBitmap.assign(std::size_t(FWidth) * FHeight * 3, 0);
+  FDecoded = true; // a failure is final too
   TDecompressor D(FData);
-  if (!Decode(D, FBitmap.data())) {
-    FBitmap.clear();
-    D.Fail();
-  }
+  std::vector<std::uint8_t> Rgb(std::size_t(FWidth) * FHeight * 3);
+  D.Run([&] {
+    jpeg_read_header(&D.Info, TRUE);
+    D.Info.out_color_space = JCS_RGB;
+    D.Info.dct_method = JDCT_FLOAT;
+    jpeg_start_decompress(&D.Info);
+    const std::size_t Stride = std::size_t{D.Info.output_width} * 3;
+    while (D.Info.output_scanline < D.Info.output_height) {
+      JSAMPROW Row = Rgb.data() + D.Info.output_scanline * Stride;
+      jpeg_read_scanlines(&D.Info, &Row, 1);
+    }
+    jpeg_finish_decompress(&D.Info);
+  });
+  FBitmap = std::move(Rgb);
   return FBitmap;
 }
