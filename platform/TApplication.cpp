@@ -117,11 +117,9 @@ void TApplication::Run() {
 void TApplication::ProcessMessages() {
   TWindowCanvas::Flush(); // the writes so far go out before anything else happens
   Fl::check();
-  TWindowCanvas::EventsProcessed();
 }
 
 void TApplication::DispatchEvent(const TNotifyEvent &Handler, TObject *Sender) {
-  TWindowCanvas::EventsProcessed();
   try {
     if (Handler)
       Handler(Sender);
@@ -175,9 +173,9 @@ void TApplication::ShowPending() {
       std::fprintf(stderr, "%s: %s\n", Title.c_str(), Message.c_str());
       continue;
     }
+    TWindowCanvas::Flush(); // what the failed handler drew shows behind the box
     fl_message_title(Title.c_str());
     fl_alert("%s", Message.c_str());
-    TWindowCanvas::EventsProcessed();
   }
   FShowing = false;
 }

@@ -1,29 +1,35 @@
 #pragma once
-// The canvas of a window: every pixel write goes to the window's client
-// area on the X server at once, in the order it was made. Writes outside the
-// client area, under a child window (the buttons) or while the window is not
-// shown change nothing.
+// The canvas of a window: pixel writes go to the window's client area on the
+// X server, in the order they were made. Writes outside the client area,
+// under a child window (the buttons) or while the window is not shown change
+// nothing.
+//
+// Consecutive writes of one colour travel as one request; a write of another
+// colour, Flush, and the canvas's destruction send the run. The application
+// flushes at the end of every handler and before it lets pending events run,
+// so the screen is always up to date when anything else can happen.
 
 #include "TCanvas.h"
+
+#include <memory>
 
 class Fl_Window;
 
 class TWindowCanvas : public TCanvas {
 public:
-  explicit TWindowCanvas(Fl_Window &Window) : Window(Window) {}
+  explicit TWindowCanvas(Fl_Window &Window);
+  ~TWindowCanvas() override;
 
   void SetPixel(int X, int Y, TColor Color) override;
 
-  // Sends the writes made so far to the X server.
+  // Sends every write made so far, on any window canvas, to the X server.
   static void Flush();
 
-  // Called whenever FLTK may have drawn or changed the current drawing
-  // window and its clip (events were processed): every canvas then makes its
-  // window current again before its next write.
-  static void EventsProcessed() { ++Generation; }
-
 private:
+  struct TRun;
+  void SendRun();
+
   Fl_Window &Window;
-  unsigned ReadyFor = 0; // the Generation this canvas last made its window current in
-  static inline unsigned Generation = 1;
+  std::unique_ptr<TRun> FRun;
+  static inline TWindowCanvas *Unsent = nullptr; // the canvas holding writes not yet sent
 };
