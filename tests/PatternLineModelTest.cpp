@@ -1,0 +1,77 @@
+// The rasteriser against a slow model that is correct by construction: the
+// minor coordinate of pixel i is i * minor / major rounded half up, and the
+// k-th pixel after SetDashPhase(p) reads bit (31 - p - k) mod 32.
+
+#include "DrawingFixture.h"
+
+#include "render/DashState.h"
+#include "render/PatternLine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+struct TModel {
+  int Bit; // the pattern bit the next pixel reads
+
+  void Line(std::vector<TPixelWrite> &Out, int X1, int Y1, int X2, int Y2) {
+    if (X1 == X2 && Y1 == Y2) {
+      Out.push_back({X1, Y1, DashOnColor});
+      return;
+    }
+    const long long Dx = std::llabs(static_cast<long long>(X2) - X1);
+    const long long Dy = std::llabs(static_cast<long long>(Y2) - Y1);
+    const bool Steep = Dy > Dx;
+    const long long Major = Steep ? Dy : Dx, Minor = Steep ? Dx : Dy;
+    for (long long I = 0; I <= Major; ++I) {
+      const long long Side = (2 * I * Minor + Major) / (2 * Major); // rounds half up
+      const long long Along = I;
+      const long long X = X1 + (X2 < X1 ? -1 : 1) * (Steep ? Side : Along);
+      const long long Y = Y1 + (Y2 < Y1 ? -1 : 1) * (Steep ? Along : Side);
+      const bool On = (DashPattern >> Bit) & 1;
+      Out.push_back({static_cast<int>(X), static_cast<int>(Y), On ? DashOnColor : DashOffColor});
+      Bit = (Bit + 31) % 32;
+    }
+  }
+};
+
+TEST_F(TDrawingTest, MatchesTheModelOnRandomLinesDrawnBackToBack) {
+  const unsigned Seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(Seed));
+  std::mt19937 Random(Seed);
+  std::uniform_int_distribution<int> Coordinate(-3000, 3000), Small(-6, 6), Phase(0, 31), Count(1, 8);
+
+  for (int Figure = 0; Figure < 300; ++Figure) {
+    const int P = Phase(Random);
+    SetDashPhase(P);
+    TModel Model{31 - P};
+    std::vector<TPixelWrite> Expected;
+    Canvas.Writes.clear();
+    // Mostly long lines, some short ones where ties and octant edges are dense;
+    // each line starts where the last one ended, as in a figure.
+    const bool Short = Figure % 3 == 0;
+    int X = Coordinate(Random), Y = Coordinate(Random);
+    for (int L = Count(Random); L > 0; --L) {
+      const int X2 = Short ? X + Small(Random) : Coordinate(Random);
+      const int Y2 = Short ? Y + Small(Random) : Coordinate(Random);
+      DrawPatternLine(Canvas, X, Y, X2, Y2);
+      Model.Line(Expected, X, Y, X2, Y2);
+      X = X2;
+      Y = Y2;
+    }
+    const auto [Got, Want] = std::mismatch(Canvas.Writes.begin(), Canvas.Writes.end(),
+                                           Expected.begin(), Expected.end());
+    ASSERT_TRUE(Got == Canvas.Writes.end() && Want == Expected.end())
+        << "figure " << Figure << ", write " << (Got - Canvas.Writes.begin()) << " of "
+        << Canvas.Writes.size() << " (model: " << Expected.size() << "): "
+        << (Got == Canvas.Writes.end() ? std::string("none") : ::testing::PrintToString(*Got))
+        << " where the model has "
+        << (Want == Expected.end() ? std::string("none") : ::testing::PrintToString(*Want));
+    ASSERT_EQ(DashMask, 1u << Model.Bit) << "figure " << Figure;
+  }
+}
+
+} // namespace
