@@ -9,7 +9,8 @@ Fl_Font FontNamed(const char *Name, bool Bold) {
   // FLTK keeps the name's pointer, so the names live as long as the process.
   // A leading 'B' asks FLTK's font layer for the bold weight of the face.
   static std::deque<std::string> Names;
-  const std::string Wanted = (Bold ? "B" : " ") + std::string(Name);
+  std::string Wanted(1, Bold ? 'B' : ' ');
+  Wanted += Name;
   for (std::size_t I = 0; I < Names.size(); ++I)
     if (Names[I] == Wanted)
       return static_cast<Fl_Font>(FL_FREE_FONT + I);
