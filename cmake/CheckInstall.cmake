@@ -1,0 +1,26 @@
+# Installs the build into a fresh temporary prefix and checks that the files
+# land where the freedesktop layout says and that the menu entry validates.
+# Usage: cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -P CheckInstall.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+foreach(file bin/tamborel share/applications/tamborel.desktop share/icons/hicolor/32x32/apps/tamborel.png)
+  if(NOT EXISTS "${PREFIX}/${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+execute_process(COMMAND desktop-file-validate "${PREFIX}/share/applications/tamborel.desktop"
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0 OR NOT out STREQUAL "")
+  message(FATAL_ERROR "desktop-file-validate: ${out}")
+endif()
+file(READ "${PREFIX}/share/applications/tamborel.desktop" entry)
+if(NOT entry MATCHES "\nExec=tamborel\n" OR NOT entry MATCHES "\nIcon=tamborel\n")
+  message(FATAL_ERROR "the entry must start tamborel and show its installed icon")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
+message(STATUS "installed layout and desktop entry are valid")
