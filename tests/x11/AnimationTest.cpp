@@ -1,0 +1,153 @@
+// The animation: "Start"/"Stop", its caption, its timer, the keyboard, and
+// closing the window while it runs.
+
+#include "WindowTest.h"
+
+#include <X11/keysym.h>
+
+#include <limits>
+
+namespace {
+
+class TAnimationWindow : public TWindowTest {
+protected:
+  // What the screen shows after tick N over Base, for N = 0..15. Ticks N and
+  // N + 8 draw the same pixels: the dash pattern repeats every 16 bits.
+  std::vector<TScreenshot> TickFrames(const TScreenshot &Base) const {
+    std::vector<TScreenshot> Frames;
+    for (int N = 0; N < 16; ++N)
+      Frames.push_back(WithWrites(Base, TickWrites(N)));
+    return Frames;
+  }
+
+  // The first tick whose frame Shot shows, if any.
+  std::optional<int> TickShown(const std::vector<TScreenshot> &Frames, const TScreenshot &Shot) const {
+    for (int N = 0; N < static_cast<int>(Frames.size()); ++N)
+      if (SameOutsideButtons(Frames[N], Shot))
+        return N;
+    return std::nullopt;
+  }
+
+  // Asserts that Shot shows one of Frames; if not, reports its differences
+  // from the nearest one.
+  ::testing::AssertionResult ShowsATickFrame(const std::vector<TScreenshot> &Frames,
+                                             const TScreenshot &Shot) {
+    if (TickShown(Frames, Shot))
+      return ::testing::AssertionSuccess();
+    std::size_t Fewest = std::numeric_limits<std::size_t>::max(), Nearest = 0;
+    for (std::size_t N = 0; N < Frames.size(); ++N) {
+      std::size_t Count = 0;
+      for (std::size_t I = 0; I < Shot.Pixels.size(); ++I)
+        Count += Frames[N].Pixels[I] != Shot.Pixels[I];
+      if (Count < Fewest) {
+        Fewest = Count;
+        Nearest = N;
+      }
+    }
+    return ::testing::AssertionFailure() << "no tick's frame; the nearest is tick " << Nearest << ": "
+                                         << MatchesOutsideButtons(Frames[Nearest], Shot).message();
+  }
+
+  // Waits until the frames of Count different ticks have been seen, and
+  // returns them in the order seen. Frames caught half drawn match none.
+  std::vector<int> WaitForTicks(const std::vector<TScreenshot> &Frames, std::size_t Count) {
+    std::vector<int> Seen;
+    WaitFor(
+        [&](const TScreenshot &Now) {
+          const std::optional<int> N = TickShown(Frames, Now);
+          if (N && (Seen.empty() || Seen.back() != *N))
+            Seen.push_back(*N);
+          return Seen.size() >= Count;
+        },
+        ChangeTimeout, std::to_string(Count) + " animation frames");
+    return Seen;
+  }
+
+  // Waits for the screen to hold still (the timer has stopped) and checks
+  // that it stopped on a whole frame.
+  void ExpectStoppedOnAFrame(const std::vector<TScreenshot> &Frames) {
+    // A tick already under way when "Stop" is handled still finishes its
+    // frame; after that, 600 ms (three intervals) without a change.
+    const std::optional<TScreenshot> Still = WaitUntilStill(600ms, ChangeTimeout);
+    ASSERT_TRUE(Still) << "the animation did not stop";
+    EXPECT_TRUE(ShowsATickFrame(Frames, *Still));
+  }
+};
+
+TEST_F(TAnimationWindow, StopLeavesTheLastFrameAndNothingMoves) {
+  const std::vector<TScreenshot> Frames = TickFrames(Background);
+  ClickButton(Button2);
+  const std::vector<int> Seen = WaitForTicks(Frames, 3);
+  ASSERT_EQ(Seen.size(), 3u);
+  // Ticks count from 0, so the first frames come in order; any polling may
+  // miss, none may go back.
+  EXPECT_TRUE(Seen[0] < Seen[1] && Seen[1] < Seen[2]) << ::testing::PrintToString(Seen);
+  ClickButton(Button2);
+  ExpectStoppedOnAFrame(Frames);
+}
+
+TEST_F(TAnimationWindow, CaptionAlternatesBetweenStopAndStart) {
+  std::vector<TScreenshot> Faces;
+  for (int K = 0; K < 4; ++K) {
+    Faces.push_back(ClickButton(Button2));
+    ASSERT_FALSE(Faces.back().Pixels.empty()) << "click " << K + 1;
+  }
+  EXPECT_TRUE(Faces[0] == Faces[2]) << "\"Stop\" after the 1st and 3rd clicks";
+  EXPECT_TRUE(Faces[1] == Faces[3]) << "\"Start\" after the 2nd and 4th clicks";
+  EXPECT_FALSE(Faces[0] == Faces[1]) << "\"Stop\" and \"Start\" look different";
+  if (HasFailure())
+    for (std::size_t K = 0; K < Faces.size(); ++K)
+      WritePpm(Faces[K], "CaptionAlternatesBetweenStopAndStart." + std::to_string(K + 1) + ".ppm");
+}
+
+TEST_F(TAnimationWindow, KeyboardDrivesBothButtons) {
+  // Keys go to the window under the pointer: keep it over the picture, away
+  // from everything that is drawn.
+  MovePointer(Client.Width - 10, 10);
+
+  // "One Step" has the focus from the start: Space presses it.
+  PressKey(XK_space);
+  const TScreenshot Line = WithWrites(Background, OneStepWrites(0));
+  ASSERT_TRUE(WaitForScreen(Line, "the line drawn by Space"));
+
+  // Tab moves the focus to "Start"; Enter presses it.
+  const TScreenshot Unfocused = Crop(Screenshot(), Button2);
+  PressKey(XK_Tab);
+  const std::optional<TScreenshot> FocusedStart = WaitForFaceChange(Button2, Unfocused);
+  ASSERT_TRUE(FocusedStart) << "Tab did not move the focus to \"Start\"";
+  PressKey(XK_Return);
+  ASSERT_TRUE(WaitForFaceChange(Button2, *FocusedStart)) << "Enter did not press \"Start\"";
+  const std::vector<TScreenshot> Frames = TickFrames(Line);
+  ASSERT_EQ(WaitForTicks(Frames, 2).size(), 2u);
+
+  // Enter again: "Stop", and the caption is back to "Start", still focused.
+  PressKey(XK_Return);
+  ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return Crop(Now, Button2) == *FocusedStart; },
+                      ChangeTimeout, "the caption \"Start\" again"));
+  ExpectStoppedOnAFrame(Frames);
+}
+
+// Closing from the frame, as a window manager does, ends the program at once
+// and quietly, whether or not the animation runs.
+class TClosingWindow : public TAnimationWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TClosingWindow, ExitsWithZeroAndPrintsNothing) {
+  const bool Animating = GetParam();
+  if (Animating) {
+    ClickButton(Button2);
+    ASSERT_EQ(WaitForTicks(TickFrames(Background), 2).size(), 2u);
+  }
+  CloseWindow();
+  const std::optional<int> Status = WaitForExit(5s);
+  ASSERT_TRUE(Status) << "still running 5 s after WM_DELETE_WINDOW";
+  EXPECT_EQ(*Status, 0);
+  EXPECT_EQ(ProgramStdout(), "");
+  EXPECT_EQ(ProgramStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Close, TClosingWindow, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &Info) {
+                           return Info.param ? "WhileAnimating" : "WhileIdle";
+                         });
+
+} // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// Pictures of the window as plain arrays of colours, and the expected
+// pictures the drawing code leads to.
+
+#include "RecordingCanvas.h"
+#include "platform/TColor.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct TRect {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool Contains(int X, int Y) const {
+    return X >= Left && X < Left + Width && Y >= Top && Y < Top + Height;
+  }
+  friend bool operator==(const TRect &, const TRect &) = default;
+};
+
+std::ostream &operator<<(std::ostream &Out, const TRect &R);
+
+// Width x Height colours, row by row, as TColor (0x00BBGGRR).
+struct TScreenshot {
+  int Width = 0, Height = 0;
+  std::vector<TColor> Pixels;
+
+  TColor At(int X, int Y) const { return Pixels[static_cast<std::size_t>(Y) * Width + X]; }
+  TColor &At(int X, int Y) { return Pixels[static_cast<std::size_t>(Y) * Width + X]; }
+  friend bool operator==(const TScreenshot &, const TScreenshot &) = default;
+};
+
+// The part of Shot inside Area.
+TScreenshot Crop(const TScreenshot &Shot, const TRect &Area);
+
+// Writes Shot as a binary PPM, for looking at a failure.
+void WritePpm(const TScreenshot &Shot, const std::filesystem::path &File);
+
+// The pixel writes of the k-th "One Step" click, counting from 0.
+std::vector<TPixelWrite> OneStepWrites(int Click);
+
+// The pixel writes of animation tick N, counting from 0 since start-up: the
+// emblem at phase 2N and the octagon at phase 4N, both mod 32.
+std::vector<TPixelWrite> TickWrites(int N);
+
+// The embedded photograph decoded and stretched to Width x Height, as the
+// window shows it when nothing has been drawn.
+TScreenshot StretchedPicture(int Width, int Height);

@@ -1,0 +1,128 @@
+#pragma once
+// Whole-window tests: each test gets an X server of its own (Xvfb on a
+// display number the server picks) and a fresh tamborel process on it. The
+// fixture looks at the window the way a user would, through screenshots of
+// the client area, and drives it with synthetic pointer and key events.
+//
+// There is no window manager, so the top-level window is the client area,
+// and keyboard focus follows the pointer.
+
+#include "Screenshot.h"
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+struct _XDisplay; // Xlib's Display; its header stays out of the tests, whose
+                  // names (Button1, Status, Bool) it would take as macros
+
+class TWindowTest : public ::testing::Test {
+protected:
+  using TDuration = std::chrono::milliseconds;
+
+  // Generous bounds for a slow, loaded machine; when things work, every wait
+  // ends as soon as its condition holds.
+  static constexpr TDuration StartTimeout = 10s;
+  static constexpr TDuration ChangeTimeout = 10s;
+
+  explicit TWindowTest(int Dpi = 96) : Dpi(Dpi) {}
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // The client area as it is now, buttons included.
+  TScreenshot Screenshot();
+
+  // Pointer and button 1, at client-area coordinates. Click presses and
+  // releases without waiting for the program.
+  void MovePointer(int X, int Y);
+  void Press(int X, int Y);
+  void Release();
+  void Click(int X, int Y);
+
+  // Presses and releases one key; the window under the pointer receives it.
+  void PressKey(unsigned long KeySym);
+
+  // Clicks the middle of Button and returns its face once the program has
+  // handled the click: the face changes when the button goes down, and
+  // changes again when it comes up, after the click handler has run.
+  TScreenshot ClickButton(const TRect &Button);
+
+  // Polls screenshots until Done holds for one, and returns that one; on
+  // timeout, a failure is recorded (with the differences from Expected, when
+  // given) and the result is empty.
+  std::optional<TScreenshot> WaitFor(const std::function<bool(const TScreenshot &)> &Done,
+                                     TDuration Timeout, const std::string &What,
+                                     const TScreenshot *Expected = nullptr);
+
+  // Waits until the screen matches Expected outside the buttons; false, with
+  // a failure recorded, on timeout.
+  bool WaitForScreen(const TScreenshot &Expected, const std::string &What);
+
+  // Waits until Button's face differs from From, then until it holds still.
+  std::optional<TScreenshot> WaitForFaceChange(const TRect &Button, const TScreenshot &From);
+
+  // Waits until nothing outside the buttons has changed for Quiet; this is
+  // how a test shows that drawing has stopped.
+  std::optional<TScreenshot> WaitUntilStill(TDuration Quiet, TDuration Timeout);
+
+  // Whether A and B agree everywhere outside the buttons, the only parts
+  // whose look the program's drawing does not decide.
+  bool SameOutsideButtons(const TScreenshot &A, const TScreenshot &B) const;
+
+  // The same comparison as a test assertion: on a mismatch it reports how
+  // many pixels differ and the first few, and writes expected.ppm and
+  // actual.ppm into a folder named after the test.
+  ::testing::AssertionResult MatchesOutsideButtons(const TScreenshot &Expected,
+                                                   const TScreenshot &Actual);
+
+  // Base with Writes applied in order, dropping those the X server would
+  // drop: outside the client area and on the buttons' child windows.
+  TScreenshot WithWrites(TScreenshot Base, const std::vector<TPixelWrite> &Writes) const;
+
+  // Puts a window of our own, filled with Colour, over Area of the client
+  // area, above everything; and takes it away again.
+  unsigned long MapCover(const TRect &Area, TColor Colour);
+  void DestroyCover(unsigned long Cover);
+
+  // What a window manager does for the close box: WM_DELETE_WINDOW.
+  void CloseWindow();
+
+  // The program's exit status, once it has exited within Timeout.
+  std::optional<int> WaitForExit(TDuration Timeout);
+
+  std::string ProgramStdout() const;
+  std::string ProgramStderr() const;
+
+  const int Dpi;
+  _XDisplay *X = nullptr;   // the test's own connection
+  unsigned long TopLevel = 0; // the program's window, WM_NAME "Tamborel"
+  TRect Client;             // its size (and, in Left/Top, its place on the screen)
+  TRect Button1, Button2;   // "One Step" and "Start"/"Stop", client coordinates
+  std::vector<TRect> ChildWindows; // every child of the top-level window
+  TScreenshot Background;   // the first fully painted screenshot
+
+private:
+  void StartServer();
+  void StartProgram();
+  void WaitForWindow();
+  void WaitForPaint();
+  void ReportLogs();
+  void WriteInspectionImages(const TScreenshot &Expected, const TScreenshot &Actual);
+
+  pid_t ServerPid = -1;
+  pid_t ProgramPid = -1;
+  std::FILE *ServerLog = nullptr;
+  std::FILE *ProgramOut = nullptr;
+  std::FILE *ProgramErr = nullptr;
+  std::string DisplayName;
+  bool ImagesWritten = false;
+};
