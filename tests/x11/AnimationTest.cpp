@@ -5,6 +5,7 @@
 
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <limits>
 
 namespace {
@@ -48,42 +49,63 @@ protected:
                                          << MatchesOutsideButtons(Frames[Nearest], Shot).message();
   }
 
-  // Waits until the frames of Count different ticks have been seen, and
-  // returns them in the order seen. Frames caught half drawn match none.
-  std::vector<int> WaitForTicks(const std::vector<TScreenshot> &Frames, std::size_t Count) {
-    std::vector<int> Seen;
-    WaitFor(
-        [&](const TScreenshot &Now) {
-          const std::optional<int> N = TickShown(Frames, Now);
-          if (N && (Seen.empty() || Seen.back() != *N))
-            Seen.push_back(*N);
-          return Seen.size() >= Count;
-        },
-        ChangeTimeout, std::to_string(Count) + " animation frames");
-    return Seen;
+  // Waits for the frames of ticks 0 to Count - 1, in that order. A frame
+  // missed between two looks comes round again eight ticks later, so a slow
+  // test only waits longer; a wrong phase step never gets there.
+  bool WaitForTicks(const std::vector<TScreenshot> &Frames, int Count) {
+    for (int N = 0; N < Count; ++N)
+      if (!WaitFor([&](const TScreenshot &Now) { return SameOutsideButtons(Frames[N], Now); },
+                   ChangeTimeout, "the frame of tick " + std::to_string(N), &Frames[N]))
+        return false;
+    return true;
   }
 
-  // Waits for the screen to hold still (the timer has stopped) and checks
-  // that it stopped on a whole frame.
-  void ExpectStoppedOnAFrame(const std::vector<TScreenshot> &Frames) {
+  // Waits for the screen to hold still (the timer has stopped) and returns
+  // the tick, 0..7, whose whole frame it shows.
+  std::optional<int> StoppedTick(const std::vector<TScreenshot> &Frames) {
     // A tick already under way when "Stop" is handled still finishes its
     // frame; after that, 600 ms (three intervals) without a change.
     const std::optional<TScreenshot> Still = WaitUntilStill(600ms, ChangeTimeout);
-    ASSERT_TRUE(Still) << "the animation did not stop";
+    if (!Still) {
+      ADD_FAILURE() << "the animation did not stop";
+      return std::nullopt;
+    }
     EXPECT_TRUE(ShowsATickFrame(Frames, *Still));
+    return TickShown(Frames, *Still);
   }
 };
 
-TEST_F(TAnimationWindow, StopLeavesTheLastFrameAndNothingMoves) {
+TEST_F(TAnimationWindow, StopFreezesTheLastFrameAndStartGoesOnFromIt) {
   const std::vector<TScreenshot> Frames = TickFrames(Background);
   ClickButton(Button2);
-  const std::vector<int> Seen = WaitForTicks(Frames, 3);
-  ASSERT_EQ(Seen.size(), 3u);
-  // Ticks count from 0, so the first frames come in order; any polling may
-  // miss, none may go back.
-  EXPECT_TRUE(Seen[0] < Seen[1] && Seen[1] < Seen[2]) << ::testing::PrintToString(Seen);
+  ASSERT_TRUE(WaitForTicks(Frames, 3));
   ClickButton(Button2);
-  ExpectStoppedOnAFrame(Frames);
+  const std::optional<int> Stopped = StoppedTick(Frames);
+  ASSERT_TRUE(Stopped);
+
+  // The ticks count on across "Stop": the first frame after starting again
+  // is the next tick's, not tick 0's. That is only visible if no frame slips
+  // by between two looks, which a look every 100 ms at the most makes sure
+  // of; on a machine too busy for that, the order goes unchecked.
+  ClickButton(Button2);
+  const int Next = (*Stopped + 1) % 8;
+  std::optional<int> FirstNew;
+  bool Blind = false;
+  auto LastLook = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor(
+      [&](const TScreenshot &Now) {
+        const auto Time = std::chrono::steady_clock::now();
+        Blind = Blind || Time - LastLook > 100ms;
+        LastLook = Time;
+        const std::optional<int> N = TickShown(Frames, Now);
+        if (N && *N != *Stopped && !FirstNew)
+          FirstNew = N;
+        return N == Next;
+      },
+      ChangeTimeout, "the frame of the tick after " + std::to_string(*Stopped), &Frames[Next]));
+  if (!Blind) {
+    EXPECT_EQ(FirstNew, Next) << "stopped at tick " << *Stopped;
+  }
 }
 
 TEST_F(TAnimationWindow, CaptionAlternatesBetweenStopAndStart) {
@@ -97,7 +119,7 @@ TEST_F(TAnimationWindow, CaptionAlternatesBetweenStopAndStart) {
   EXPECT_FALSE(Faces[0] == Faces[1]) << "\"Stop\" and \"Start\" look different";
   if (HasFailure())
     for (std::size_t K = 0; K < Faces.size(); ++K)
-      WritePpm(Faces[K], "CaptionAlternatesBetweenStopAndStart." + std::to_string(K + 1) + ".ppm");
+      WritePpm(Faces[K], InspectionFolder() / ("face" + std::to_string(K + 1) + ".ppm"));
 }
 
 TEST_F(TAnimationWindow, KeyboardDrivesBothButtons) {
@@ -118,13 +140,13 @@ TEST_F(TAnimationWindow, KeyboardDrivesBothButtons) {
   PressKey(XK_Return);
   ASSERT_TRUE(WaitForFaceChange(Button2, *FocusedStart)) << "Enter did not press \"Start\"";
   const std::vector<TScreenshot> Frames = TickFrames(Line);
-  ASSERT_EQ(WaitForTicks(Frames, 2).size(), 2u);
+  ASSERT_TRUE(WaitForTicks(Frames, 2));
 
   // Enter again: "Stop", and the caption is back to "Start", still focused.
   PressKey(XK_Return);
   ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return Crop(Now, Button2) == *FocusedStart; },
                       ChangeTimeout, "the caption \"Start\" again"));
-  ExpectStoppedOnAFrame(Frames);
+  StoppedTick(Frames);
 }
 
 // Closing from the frame, as a window manager does, ends the program at once
@@ -135,7 +157,7 @@ TEST_P(TClosingWindow, ExitsWithZeroAndPrintsNothing) {
   const bool Animating = GetParam();
   if (Animating) {
     ClickButton(Button2);
-    ASSERT_EQ(WaitForTicks(TickFrames(Background), 2).size(), 2u);
+    ASSERT_TRUE(WaitForTicks(TickFrames(Background), 2));
   }
   CloseWindow();
   const std::optional<int> Status = WaitForExit(5s);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -265,7 +266,6 @@ void TWindowTest::WaitForPaint() {
     return std::set<TColor>(Part.Pixels.begin(), Part.Pixels.end()).size() > 2;
   };
   const TRect TopRow{0, 0, Client.Width, 1}, BottomRow{0, Client.Height - 1, Client.Width, 1};
-  const auto Deadline = TClock::now() + StartTimeout;
   std::optional<TScreenshot> Previous;
   const auto Shot = WaitFor(
       [&](const TScreenshot &Now) {
@@ -278,7 +278,7 @@ void TWindowTest::WaitForPaint() {
           std::this_thread::sleep_for(100ms); // the next look comes a while later
         return Still;
       },
-      std::chrono::duration_cast<TDuration>(Deadline - TClock::now()), "the first paint");
+      StartTimeout, "the first paint");
   ASSERT_TRUE(Shot);
   Background = *Shot;
 }
@@ -451,14 +451,21 @@ void TWindowTest::WriteInspectionImages(const TScreenshot &Expected, const TScre
   if (ImagesWritten)
     return;
   ImagesWritten = true;
-  const ::testing::TestInfo *Info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::filesystem::path Folder = std::string(Info->test_suite_name()) + "." + Info->name();
-  std::error_code Error;
-  std::filesystem::create_directories(Folder, Error);
+  const std::filesystem::path Folder = InspectionFolder();
   if (!Expected.Pixels.empty())
     WritePpm(Expected, Folder / "expected.ppm");
   WritePpm(Actual, Folder / "actual.ppm");
   std::cout << "Pictures written to " << std::filesystem::absolute(Folder) << "\n";
+}
+
+std::filesystem::path TWindowTest::InspectionFolder() const {
+  const ::testing::TestInfo *Info = ::testing::UnitTest::GetInstance()->current_test_info();
+  // Parameterised tests have slashes in their names; one folder per test.
+  std::string Name = std::string(Info->test_suite_name()) + "." + Info->name();
+  std::replace(Name.begin(), Name.end(), '/', '.');
+  std::error_code Error;
+  std::filesystem::create_directories(Name, Error);
+  return Name;
 }
 
 TScreenshot TWindowTest::WithWrites(TScreenshot Base, const std::vector<TPixelWrite> &Writes) const {

@@ -99,6 +99,10 @@ protected:
   // The program's exit status, once it has exited within Timeout.
   std::optional<int> WaitForExit(TDuration Timeout);
 
+  // A folder named after the running test, in the working directory, for
+  // pictures that explain a failure.
+  std::filesystem::path InspectionFolder() const;
+
   std::string ProgramStdout() const;
   std::string ProgramStderr() const;
 
