@@ -92,6 +92,7 @@ std::string Hex(TColor Color) {
   return Text;
 }
 
+// How far a colour channel's mask lies from bit 0.
 int Shift(unsigned long Mask) {
   int S = 0;
   while (Mask && !(Mask & 1)) {
@@ -260,8 +261,9 @@ void TWindowTest::WaitForWindow() {
 
 void TWindowTest::WaitForPaint() {
   // Painted means: the photograph's rows at the top and the bottom and both
-  // button faces show more than the two colours of an unpainted window, and
-  // the whole client area holds still from one look to the next.
+  // button faces show more than two colours (an unpainted window is one flat
+  // colour, and the picture goes out from the top down), and the whole client
+  // area holds still from one look to the next.
   const auto Colourful = [](const TScreenshot &Part) {
     return std::set<TColor>(Part.Pixels.begin(), Part.Pixels.end()).size() > 2;
   };
@@ -291,6 +293,7 @@ TScreenshot TWindowTest::Screenshot() {
     ADD_FAILURE() << "XGetImage failed, X error " << LastXError;
     return {};
   }
+  // The server runs at depth 24 (TrueColor): eight bits per channel.
   const int R = Shift(Image->red_mask), G = Shift(Image->green_mask), B = Shift(Image->blue_mask);
   TScreenshot Shot{Client.Width, Client.Height, {}};
   Shot.Pixels.resize(static_cast<std::size_t>(Client.Width) * Client.Height);
@@ -321,10 +324,8 @@ void TWindowTest::Release() {
 }
 
 void TWindowTest::Click(int X0, int Y0) {
-  XTestFakeMotionEvent(X, DefaultScreen(X), Client.Left + X0, Client.Top + Y0, CurrentTime);
-  XTestFakeButtonEvent(X, 1, True, CurrentTime);
-  XTestFakeButtonEvent(X, 1, False, CurrentTime);
-  XSync(X, False);
+  Press(X0, Y0);
+  Release();
 }
 
 void TWindowTest::PressKey(unsigned long KeySym) {

@@ -106,13 +106,13 @@ protected:
   std::string ProgramStdout() const;
   std::string ProgramStderr() const;
 
-  const int Dpi;
-  _XDisplay *X = nullptr;   // the test's own connection
-  unsigned long TopLevel = 0; // the program's window, WM_NAME "Tamborel"
-  TRect Client;             // its size (and, in Left/Top, its place on the screen)
-  TRect Button1, Button2;   // "One Step" and "Start"/"Stop", client coordinates
-  std::vector<TRect> ChildWindows; // every child of the top-level window
-  TScreenshot Background;   // the first fully painted screenshot
+  const int Dpi;                   // the X server's, given to it with -dpi
+  _XDisplay *X = nullptr;          // the test's own connection
+  unsigned long TopLevel = 0;      // the program's window, WM_NAME "Tamborel"
+  TRect Client;                    // its place on the screen and its size
+  TRect Button1, Button2;          // "One Step" and "Start"/"Stop", in client coordinates
+  std::vector<TRect> ChildWindows; // the top-level window's children: the buttons
+  TScreenshot Background;          // the first fully painted screenshot
 
 private:
   void StartServer();
