@@ -125,4 +125,25 @@ TEST(TApplicationTest, TitleIsTheExecutablesNameUpToItsFirstFullStop) {
   EXPECT_EQ(Application->Title, "tamborel_platform_tests");
 }
 
+// Without a display the messages go to stderr, which shows what would be
+// boxed: an Exception with its message, anything else empty, EAbort nothing.
+TEST(TApplicationTest, HandlersFailuresAreShownByClass) {
+  const auto Shown = [](auto Throw) {
+    ::testing::internal::CaptureStderr();
+    try {
+      Throw();
+    } catch (...) {
+      Application->HandleException();
+    }
+    return ::testing::internal::GetCapturedStderr();
+  };
+  const std::string Prefix = Application->Title + ": ";
+  EXPECT_EQ(Shown([] { throw Exception("Not enough timers available"); }),
+            Prefix + "Not enough timers available.\n");
+  EXPECT_EQ(Shown([] { throw EOutOfResources("Out of memory!"); }), Prefix + "Out of memory!\n");
+  EXPECT_EQ(Shown([] { throw std::runtime_error("not ours"); }), Prefix + "\n");
+  EXPECT_EQ(Shown([] { throw 42; }), Prefix + "\n");
+  EXPECT_EQ(Shown([] { throw EAbort(); }), "");
+}
+
 } // namespace
