@@ -5,6 +5,7 @@
 #include "scene/Emblem.h"
 #include "scene/Octagon.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,26 @@ TScreenshot Crop(const TScreenshot &Shot, const TRect &Area) {
     for (int X = Area.Left; X < Area.Left + Area.Width; ++X)
       Part.Pixels.push_back(Shot.At(X, Y));
   return Part;
+}
+
+bool SameOutside(const TScreenshot &A, const TScreenshot &B, const std::vector<TRect> &Holes) {
+  if (A.Width != B.Width || A.Height != B.Height)
+    return false;
+  for (int Y = 0; Y < A.Height; ++Y)
+    for (int X = 0; X < A.Width; ++X)
+      if (A.At(X, Y) != B.At(X, Y) &&
+          std::none_of(Holes.begin(), Holes.end(), [&](const TRect &R) { return R.Contains(X, Y); }))
+        return false;
+  return true;
+}
+
+TScreenshot WithWrites(TScreenshot Base, const std::vector<TPixelWrite> &Writes,
+                       const std::vector<TRect> &Holes) {
+  for (const TPixelWrite &W : Writes)
+    if (W.X >= 0 && W.X < Base.Width && W.Y >= 0 && W.Y < Base.Height &&
+        std::none_of(Holes.begin(), Holes.end(), [&](const TRect &R) { return R.Contains(W.X, W.Y); }))
+      Base.At(W.X, W.Y) = W.Color;
+  return Base;
 }
 
 void WritePpm(const TScreenshot &Shot, const std::filesystem::path &File) {

@@ -32,6 +32,14 @@ struct TScreenshot {
 // The part of Shot inside Area.
 TScreenshot Crop(const TScreenshot &Shot, const TRect &Area);
 
+// Whether A and B agree everywhere outside Holes.
+bool SameOutside(const TScreenshot &A, const TScreenshot &B, const std::vector<TRect> &Holes);
+
+// Base with Writes applied in order, dropping those the X server would drop:
+// outside the picture and on Holes (child windows, which cover the parent).
+TScreenshot WithWrites(TScreenshot Base, const std::vector<TPixelWrite> &Writes,
+                       const std::vector<TRect> &Holes);
+
 // Writes Shot as a binary PPM, for looking at a failure.
 void WritePpm(const TScreenshot &Shot, const std::filesystem::path &File);
 

@@ -2,32 +2,26 @@
 // Whole-window tests: each test gets an X server of its own (Xvfb on a
 // display number the server picks) and a fresh tamborel process on it. The
 // fixture looks at the window the way a user would, through screenshots of
-// the client area, and drives it with synthetic pointer and key events.
+// the client area, and drives it with synthetic pointer and key events; the
+// machinery is the X session library's, and the fixture turns what goes wrong
+// there into test failures.
 //
 // There is no window manager, so the top-level window is the client area,
 // and keyboard focus follows the pointer.
 
 #include "Screenshot.h"
+#include "XSession.h"
 
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
-#include <chrono>
-#include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-using namespace std::chrono_literals;
-
-struct _XDisplay; // Xlib's Display; its header stays out of the tests, whose
-                  // names (Button1, Status, Bool) it would take as macros
-
 class TWindowTest : public ::testing::Test {
 protected:
-  using TDuration = std::chrono::milliseconds;
-
   // Generous bounds for a slow, loaded machine; when things work, every wait
   // ends as soon as its condition holds.
   static constexpr TDuration StartTimeout = 10s;
@@ -106,8 +100,11 @@ protected:
   std::string ProgramStdout() const;
   std::string ProgramStderr() const;
 
-  const int Dpi;                   // the X server's, given to it with -dpi
-  _XDisplay *X = nullptr;          // the test's own connection
+  const int Dpi;                      // the X server's, given to it with -dpi
+  std::unique_ptr<TXServer> Server;   // the test's own X server
+  std::unique_ptr<TProcess> Program;  // tamborel on it
+  std::unique_ptr<TXSession> Session; // the test's own connection
+  _XDisplay *X = nullptr;             // the same, for Xlib
   unsigned long TopLevel = 0;      // the program's window, WM_NAME "Tamborel"
   TRect Client;                    // its place on the screen and its size
   TRect Button1, Button2;          // "One Step" and "Start"/"Stop", in client coordinates
@@ -115,18 +112,11 @@ protected:
   TScreenshot Background;          // the first fully painted screenshot
 
 private:
-  void StartServer();
-  void StartProgram();
+  void Start();
   void WaitForWindow();
   void WaitForPaint();
   void ReportLogs();
   void WriteInspectionImages(const TScreenshot &Expected, const TScreenshot &Actual);
 
-  pid_t ServerPid = -1;
-  pid_t ProgramPid = -1;
-  std::FILE *ServerLog = nullptr;
-  std::FILE *ProgramOut = nullptr;
-  std::FILE *ProgramErr = nullptr;
-  std::string DisplayName;
   bool ImagesWritten = false;
 };
