@@ -20,6 +20,7 @@
 // or SIGHUP, once everything it started has ended.
 
 #include "DemoFiles.h"
+#include "LostConnection.h"
 #include "Screenshot.h"
 #include "XSession.h"
 
@@ -77,9 +78,15 @@ struct TOptions {
   std::filesystem::path Folder;
 };
 
+class TDemo;
+TDemo *Current = nullptr; // for the lost connection's handler
+
 class TDemo {
 public:
-  explicit TDemo(const TOptions &Options) : Options(Options), Folder(Options.Folder) {}
+  explicit TDemo(const TOptions &Options) : Options(Options), Folder(Options.Folder) { Current = this; }
+  ~TDemo() { Current = nullptr; }
+  TDemo(const TDemo &) = delete;
+  TDemo &operator=(const TDemo &) = delete;
 
   void Run() {
     Start();
@@ -122,6 +129,18 @@ public:
       throw TDemoFailure("tamborel ended with exit status " + std::to_string(*Status) + ProgramLog());
   }
 
+  // Ends the program and the X server now, from a handler that cannot
+  // unwind; returns what became of the server.
+  std::string EndChildren() {
+    if (Program)
+      Program->Stop(SIGKILL);
+    if (!Server)
+      return "";
+    Server->Process().Stop(SIGTERM);
+    const std::optional<int> Status = Server->Process().ExitStatus();
+    return Status ? "Xvfb ended with exit status " + std::to_string(*Status) : "";
+  }
+
 private:
   void Start() {
     TXServerOptions Screen;
@@ -130,15 +149,14 @@ private:
     try {
       Server = std::make_unique<TXServer>(Screen);
     } catch (const std::exception &Error) {
-      // The first line says what happened; the rest is the server's output.
+      // Either it could not be run at all (one line), or it ran and failed:
+      // then the message goes on with the server's output, which says why.
       const std::string Message = Error.what();
       const std::size_t End = Message.find('\n');
-      std::string Where;
-      if (End != std::string::npos) {
-        WriteText(Folder / "xvfb.log", Message.substr(End + 1));
-        Where = " (its output is in " + (Folder / "xvfb.log").string() + ")";
-      }
-      throw TDemoFailure("Xvfb did not start: " + Message.substr(0, End) + Where);
+      if (End == std::string::npos)
+        throw TDemoFailure("Xvfb did not start: " + Message);
+      WriteText(Folder / "xvfb.log", Message.substr(End + 1));
+      throw TDemoFailure("Xvfb did not start (its output is in " + (Folder / "xvfb.log").string() + ")");
     }
     CheckSignals();
     try {
@@ -279,6 +297,16 @@ private:
   TScreenshot Background;
 };
 
+// The X server has gone, usually because a Ctrl-C reached it as well as us.
+[[noreturn]] void ConnectionLost() {
+  const std::string Server = Current ? Current->EndChildren() : "";
+  if (Signalled)
+    std::_Exit(128 + Signalled);
+  std::cerr << "tamborel_demo: lost the connection to the X server" << (Server.empty() ? "" : " (" + Server + ")")
+            << std::endl;
+  std::_Exit(1);
+}
+
 [[noreturn]] void Usage() {
   std::cerr << "usage: tamborel_demo [--xvfb FILE] [--program FILE] FOLDER\n";
   std::exit(2);
@@ -323,6 +351,7 @@ int main(int Count, char **Arguments) {
   sigemptyset(&Action.sa_mask);
   for (const int Signal : {SIGINT, SIGTERM, SIGHUP})
     sigaction(Signal, &Action, nullptr);
+  OnLostConnection(ConnectionLost);
 
   const TOptions Options = ParseArguments(Count, Arguments);
   try {
