@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -67,16 +68,29 @@ void BM_StoreOnly(benchmark::State &State) {
 BENCHMARK(BM_DrawPatternLine)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_StoreOnly)->Unit(benchmark::kNanosecond);
 
-// Prints as usual and keeps each benchmark's nanoseconds per pixel.
+// Prints as usual and keeps each benchmark's nanoseconds per pixel: the
+// median over repetitions when there are several (script/bench asks for
+// them, interleaved, because the machine is shared), else the one run.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run> &Runs) override {
     ConsoleReporter::ReportRuns(Runs);
-    for (const Run &R : Runs)
-      if (R.run_type == Run::RT_Iteration && R.counters.count("pixels"))
-        NsPerPixel[R.run_name.function_name] = R.GetAdjustedRealTime() / R.counters.at("pixels");
+    for (const Run &R : Runs) {
+      if (!R.counters.count("pixels"))
+        continue;
+      const bool Median = R.run_type == Run::RT_Aggregate && R.aggregate_name == "median";
+      const std::string &Name = R.run_name.function_name;
+      if (Median || (R.run_type == Run::RT_Iteration && !FromMedian.count(Name))) {
+        NsPerPixel[Name] = R.GetAdjustedRealTime() / R.counters.at("pixels");
+        if (Median)
+          FromMedian.insert(Name);
+      }
+    }
   }
   std::map<std::string, double> NsPerPixel;
+
+private:
+  std::set<std::string> FromMedian;
 };
 
 } // namespace
@@ -94,7 +108,10 @@ int main(int argc, char **argv) {
   if (Line == Reporter.NsPerPixel.end() || Store == Reporter.NsPerPixel.end())
     return 0; // filtered out: nothing to compare
   const double Ratio = Line->second / Store->second;
-  std::printf("\nDrawPatternLine %.3f ns/pixel, store-only %.3f ns/pixel: ratio %.2f (goal <= 3)\n",
-              Line->second, Store->second, Ratio);
+  constexpr double Goal = 3;
+  std::printf("\nDrawPatternLine %.3f ns/pixel, store-only %.3f ns/pixel: ratio %.2f (goal <= %.0f)\n",
+              Line->second, Store->second, Ratio, Goal);
+  std::printf("RESULT rasteriser, DrawPatternLine against store-only, ns per pixel: ratio %.2f (goal <= %.2f): %s\n",
+              Ratio, Goal, Ratio <= Goal ? "met" : "MISSED");
   return 0;
 }

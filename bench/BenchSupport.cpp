@@ -1,0 +1,115 @@
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+std::optional<std::uint64_t> CpuNanoseconds(pid_t Pid) {
+  // Per thread, summed: /proc/<pid>/schedstat alone is the main thread's.
+  std::error_code Error;
+  std::filesystem::directory_iterator Tasks("/proc/" + std::to_string(Pid) + "/task", Error);
+  if (Error)
+    return std::nullopt;
+  std::uint64_t Total = 0;
+  bool Any = false;
+  for (const auto &Task : Tasks) {
+    std::ifstream In(Task.path() / "schedstat");
+    std::uint64_t OnCpu = 0;
+    if (In >> OnCpu) {
+      Total += OnCpu;
+      Any = true;
+    }
+  }
+  if (!Any)
+    return std::nullopt;
+  return Total;
+}
+
+std::optional<long> PeakMemoryKilobytes(pid_t Pid) {
+  std::ifstream In("/proc/" + std::to_string(Pid) + "/status");
+  for (std::string Line; std::getline(In, Line);)
+    if (Line.rfind("VmHWM:", 0) == 0)
+      return std::strtol(Line.c_str() + 6, nullptr, 10);
+  return std::nullopt;
+}
+
+double Median(std::vector<double> Values) {
+  if (Values.empty())
+    return 0;
+  std::sort(Values.begin(), Values.end());
+  const std::size_t Middle = Values.size() / 2;
+  return Values.size() % 2 ? Values[Middle] : (Values[Middle - 1] + Values[Middle]) / 2;
+}
+
+namespace {
+int Reported = 0;
+}
+
+int RatiosReported() { return Reported; }
+
+bool ReportRatio(const std::string &What, double Ratio, double Goal) {
+  ++Reported;
+  const bool Met = Ratio <= Goal;
+  std::printf("RESULT %s: ratio %.2f (goal <= %s): %s\n", What.c_str(), Ratio, Fixed(Goal, 2).c_str(),
+              Met ? "met" : "MISSED");
+  std::fflush(stdout);
+  return Met;
+}
+
+void ReportFigure(const std::string &What, const std::string &Figure) {
+  std::printf("RESULT %s: %s (no goal)\n", What.c_str(), Figure.c_str());
+  std::fflush(stdout);
+}
+
+TBenchOptions::TBenchOptions(int argc, char **argv, const std::vector<std::string> &Known) {
+  for (int I = 1; I < argc; ++I) {
+    const std::string Argument = argv[I];
+    if (Argument == "--smoke") {
+      FSmoke = true;
+      continue;
+    }
+    const std::string Name = Argument.rfind("--", 0) == 0 ? Argument.substr(2) : "";
+    if (std::find(Known.begin(), Known.end(), Name) == Known.end() || I + 1 >= argc) {
+      std::string Usage = "--smoke";
+      for (const std::string &K : Known)
+        Usage += ", --" + K + " <value>";
+      throw std::invalid_argument("unknown or incomplete argument " + Argument + " (takes " + Usage + ")");
+    }
+    FValues.emplace_back(Name, argv[++I]);
+  }
+}
+
+const std::string *TBenchOptions::Find(const std::string &Name) const {
+  for (const auto &[Given, Value] : FValues)
+    if (Given == Name)
+      return &Value;
+  return nullptr;
+}
+
+double TBenchOptions::Number(const std::string &Name, double Default, double SmokeDefault) const {
+  const std::string *Value = Find(Name);
+  if (!Value)
+    return FSmoke ? SmokeDefault : Default;
+  char *End = nullptr;
+  const double Result = std::strtod(Value->c_str(), &End);
+  if (Value->empty() || *End)
+    throw std::invalid_argument("not a number for --" + Name + ": " + *Value);
+  return Result;
+}
+
+std::string TBenchOptions::Text(const std::string &Name, const std::string &Default) const {
+  const std::string *Value = Find(Name);
+  return Value ? *Value : Default;
+}
+
+std::string Fixed(double Value, int Digits) {
+  std::ostringstream Out;
+  Out.setf(std::ios::fixed);
+  Out.precision(Digits);
+  Out << Value;
+  return Out.str();
+}

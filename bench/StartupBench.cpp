@@ -1,0 +1,231 @@
+// How long the program takes from exec to a painted window, and how much
+// memory it has needed by then, against xmessage on the same X server.
+//
+// xmessage is about the least a program can do to put a window with text on
+// an X screen (Xt and Xaw, core fonts, no picture), so it is the yardstick:
+// tamborel should paint no later than it, and peak at no more than twice its
+// memory.
+//
+// Runs of the two alternate on one Xvfb, so a slow spell of the shared
+// machine hits both; medians are compared. One run:
+//
+//   exec       TProcess::ExecTime(): exec has succeeded.
+//   looks      every couple of milliseconds: is the window there, and what
+//              does a screenshot of it show? The time of a look is when its
+//              request went out.
+//   painted    tamborel: the X session library's paint check (the photograph's
+//              top and bottom rows and both buttons drawn, the whole window
+//              held still) says so; the window was painted at the first look
+//              that already showed the final picture. xmessage: the first
+//              look at its window showing two colours or more (its text).
+//   peak       VmHWM from /proc/<pid>/status, half a second after the paint.
+
+#include "BenchSupport.h"
+#include "XSession.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+constexpr const char *XmessageName = "xmessage"; // its WM_NAME, from -name
+
+struct TStartup {
+  double Milliseconds = 0;
+  long PeakKilobytes = 0;
+};
+
+// Whether Shot shows more than one colour.
+bool TwoColours(const TScreenshot &Shot) {
+  return std::any_of(Shot.Pixels.begin(), Shot.Pixels.end(), [&](TColor C) { return C != Shot.Pixels.front(); });
+}
+
+// One run of a program: started, looked at until painted, measured, stopped.
+class TStartupRun {
+public:
+  TStartupRun(TXServer &Server, TXSession &Session, double IntervalMs, bool Trace)
+      : Server(Server), Session(Session), Interval(IntervalMs), Trace(Trace) {}
+
+  TStartup Tamborel(const std::string &Executable) {
+    TProcess Program(Executable, {}, Launch());
+    std::optional<TTamborelWindow> Window;
+    std::optional<TPaintWatch> Watch;
+    std::optional<TScreenshot> Previous;
+    TClock::time_point Since{}; // the first look that showed Previous
+    const TClock::time_point Painted = Poll(Program, [&](TClock::time_point At) -> std::optional<TClock::time_point> {
+      if (!Window) {
+        Window = WaitForTamborelWindow(Session, 0ms);
+        if (!Window)
+          return std::nullopt;
+        Watch.emplace(*Window);
+      }
+      // The photograph goes out from the top down, after the buttons: until
+      // its bottom row is there, a look at that row alone does (a whole
+      // window's screenshot takes a few milliseconds).
+      if (!Previous) {
+        const std::optional<TScreenshot> Row =
+            Session.Screenshot(Window->Id, {0, Window->Client.Height - 1, Window->Client.Width, 1});
+        if (!Row || !TwoColours(*Row)) {
+          Note(Program, At, "bottom row not drawn");
+          return std::nullopt;
+        }
+      }
+      std::optional<TScreenshot> Shot =
+          Session.Screenshot(Window->Id, {0, 0, Window->Client.Width, Window->Client.Height});
+      if (!Shot)
+        throw std::runtime_error("screenshot of tamborel's window failed");
+      if (!Previous || *Previous != *Shot) {
+        // A new picture: look again before the paint check is asked, which
+        // waits a while after a picture it has not seen yet.
+        Note(Program, At, "a new picture");
+        Since = At;
+        Previous = std::move(Shot);
+        return std::nullopt;
+      }
+      const bool Done = (*Watch)(*Shot);
+      Note(Program, At, Done ? "the same picture: painted" : "the same picture: not painted yet");
+      if (Done)
+        return Since;
+      return std::nullopt;
+    });
+    return Finish(Program, Painted);
+  }
+
+  TStartup Xmessage() {
+    TProcess Program(TAMBOREL_XMESSAGE, {"-name", XmessageName, "Tamborel start-up benchmark"}, Launch());
+    const TClock::time_point Painted = Poll(Program, [&](TClock::time_point At) -> std::optional<TClock::time_point> {
+      const std::optional<unsigned long> Id = Session.FindWindow(XmessageName);
+      const std::optional<TWindowInfo> About = Id ? Session.Info(*Id) : std::nullopt;
+      if (!About || !About->Viewable)
+        return std::nullopt;
+      const std::optional<TScreenshot> Shot = Session.Screenshot(*Id);
+      if (!Shot)
+        return std::nullopt; // it may have changed size between the two requests
+      const bool Done = TwoColours(*Shot);
+      Note(Program, At, Done ? "two colours or more: painted" : "one colour");
+      if (Done)
+        return At;
+      return std::nullopt;
+    });
+    return Finish(Program, Painted);
+  }
+
+private:
+  TProcessOptions Launch() const {
+    TProcessOptions Options;
+    Options.Display = Server.DisplayName();
+    return Options;
+  }
+
+  // Calls Look (with the time its look starts) every Interval until it gives
+  // the time of the paint.
+  template <class TLookFn> TClock::time_point Poll(TProcess &Program, TLookFn Look) {
+    const auto Deadline = TClock::now() + 10s;
+    for (;;) {
+      const TClock::time_point At = TClock::now();
+      if (const std::optional<TClock::time_point> Painted = Look(At))
+        return *Painted;
+      if (!Program.Running())
+        throw std::runtime_error("the program ended before its window was painted; it printed:\n" +
+                                 Program.Stderr());
+      if (At > Deadline)
+        throw std::runtime_error("no painted window within 10 s");
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(Interval));
+    }
+  }
+
+  TStartup Finish(TProcess &Program, TClock::time_point Painted) {
+    // Settled: whatever it does after its first paint has had its chance.
+    std::this_thread::sleep_for(500ms);
+    const std::optional<long> Peak = PeakMemoryKilobytes(Program.Pid());
+    if (!Peak)
+      throw std::runtime_error("the program ended before its memory could be read");
+    Program.Stop(SIGTERM);
+    return {std::chrono::duration<double, std::milli>(Painted - Program.ExecTime()).count(), *Peak};
+  }
+
+  void Note(const TProcess &Program, TClock::time_point At, const std::string &What) {
+    if (Trace)
+      std::printf("    %7.2f ms: %s\n", std::chrono::duration<double, std::milli>(At - Program.ExecTime()).count(),
+                  What.c_str());
+  }
+
+  TXServer &Server;
+  TXSession &Session;
+  double Interval; // milliseconds between looks
+  bool Trace;
+};
+
+// Waits until no top-level window is left from an earlier run.
+void WaitForEmptyScreen(TXSession &Session) {
+  if (!WaitFor([&] { return Session.TopLevelWindows().empty(); }, 5s))
+    throw std::runtime_error("a window of an earlier run is still there");
+}
+
+int Run(const TBenchOptions &Options) {
+  const int Runs = static_cast<int>(Options.Number("runs", 15, 2));
+  const double IntervalMs = Options.Number("interval", 2, 2);
+  const bool Trace = Options.Number("trace", 0, 0) != 0;
+  const std::string Executable = Options.Text("program", TAMBOREL_EXECUTABLE);
+
+  TXServer Server;
+  TXSession Session(Server.DisplayName());
+  TStartupRun Runner(Server, Session, IntervalMs, Trace);
+
+  std::printf("Start-up on Xvfb %s, %d runs each, alternated; a look every %.0f ms:\n", Server.DisplayName().c_str(),
+              Runs, IntervalMs);
+  std::printf("  %4s %14s %14s %16s %16s\n", "run", "tamborel ms", "xmessage ms", "tamborel kB", "xmessage kB");
+  std::vector<double> TamborelMs, XmessageMs, TamborelKb, XmessageKb;
+  for (int R = 0; R < Runs; ++R) {
+    // Which goes first alternates, so neither always starts on a server the other just left.
+    TStartup T, X;
+    const auto RunTamborel = [&] {
+      WaitForEmptyScreen(Session);
+      if (Trace)
+        std::printf("  tamborel, run %d:\n", R + 1);
+      T = Runner.Tamborel(Executable);
+    };
+    const auto RunXmessage = [&] {
+      WaitForEmptyScreen(Session);
+      if (Trace)
+        std::printf("  xmessage, run %d:\n", R + 1);
+      X = Runner.Xmessage();
+    };
+    if (R % 2) {
+      RunXmessage();
+      RunTamborel();
+    } else {
+      RunTamborel();
+      RunXmessage();
+    }
+    std::printf("  %4d %14.1f %14.1f %16ld %16ld\n", R + 1, T.Milliseconds, X.Milliseconds, T.PeakKilobytes,
+                X.PeakKilobytes);
+    std::fflush(stdout);
+    TamborelMs.push_back(T.Milliseconds);
+    XmessageMs.push_back(X.Milliseconds);
+    TamborelKb.push_back(static_cast<double>(T.PeakKilobytes));
+    XmessageKb.push_back(static_cast<double>(X.PeakKilobytes));
+  }
+  const double Tms = Median(TamborelMs), Xms = Median(XmessageMs);
+  const double Tkb = Median(TamborelKb), Xkb = Median(XmessageKb);
+  std::printf("  %4s %14.1f %14.1f %16.0f %16.0f\n", "med", Tms, Xms, Tkb, Xkb);
+  ReportRatio("start-up, exec to painted window, tamborel against xmessage", Tms / Xms, 1);
+  ReportRatio("start-up, peak memory (VmHWM), tamborel against xmessage", Tkb / Xkb, 2);
+  return RatiosReported() > 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  try {
+    return Run(TBenchOptions(argc, argv, {"runs", "interval", "trace", "program"}));
+  } catch (const std::exception &Error) {
+    std::fprintf(stderr, "tamborel_startup_bench: %s\n", Error.what());
+    return 1;
+  }
+}
