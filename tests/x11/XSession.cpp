@@ -261,7 +261,7 @@ TXServer::TXServer(const TXServerOptions &Options) {
     Server->Stop(SIGTERM);
     throw std::runtime_error("Xvfb gave no display number; it printed:\n" + Log());
   }
-  Name = ":" + Number.substr(0, Number.find('\n'));
+  Name = std::string(":").append(Number, 0, Number.find('\n'));
 }
 
 TXServer::~TXServer() { Server->Stop(SIGTERM); }
