@@ -22,3 +22,8 @@ bool PressEnterIn(TXSession &Session, unsigned long Box) {
   Session.PressKey(XK_Return);
   return true;
 }
+
+void CloseConnectionOf(TXSession &Session, unsigned long Window) {
+  XKillClient(Session.Handle(), Window);
+  Session.Sync();
+}

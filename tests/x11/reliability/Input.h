@@ -1,6 +1,6 @@
 #pragma once
-// Input beyond what the session's own calls send: a burst of clicks with no
-// wait between them, and the answer to a message box.
+// Requests beyond the session's own: a burst of clicks with no wait between
+// them, the answer to a message box, and the end of a client's connection.
 
 #include "XSession.h"
 #include "platform/TPoint.h"
@@ -16,3 +16,7 @@ void ClickAll(TXSession &Session, const std::vector<TPoint> &Points);
 // over it: with no window manager the keyboard follows the pointer. False
 // when the window is gone.
 bool PressEnterIn(TXSession &Session, unsigned long Box);
+
+// Has the server close the connection of the client that made Window, as
+// xkill does (XKillClient), and waits until it has.
+void CloseConnectionOf(TXSession &Session, unsigned long Window);
