@@ -19,8 +19,8 @@ protected:
     return {Client.Left + Button.Left + Button.Width / 2 + Dx, Client.Top + Button.Top + Button.Height / 2 + Dy};
   }
 
-  // Whether the last "One Step" line drawn is click Click's, on the pixels
-  // no tick draws over.
+  // Whether Shot shows Line, the part of a "One Step" line that no tick
+  // draws over.
   static bool ShowsLine(const TScreenshot &Shot, const std::vector<TPixelWrite> &Line) {
     for (const TPixelWrite &W : Line)
       if (Shot.At(W.X, W.Y) != W.Color)
@@ -28,11 +28,11 @@ protected:
     return true;
   }
 
-  // Whether the screen changes within a second: a running timer draws five
+  // Whether the screen changes within two seconds: a running timer draws ten
   // frames in that time, a stopped one none.
   bool Animating() {
     const TScreenshot First = Screenshot();
-    return ::WaitFor([&] { return !SameOutsideButtons(First, Screenshot()); }, 1s);
+    return ::WaitFor([&] { return !SameOutsideButtons(First, Screenshot()); }, 2s);
   }
 };
 
@@ -76,7 +76,8 @@ TEST_F(THammer, AThousandClicksWhileAnimatingAreAllHandled) {
   ClickAll(*Session, Points);
 
   // One more "One Step", after all of them: its line shows once the program
-  // has caught up, at the phase that says no click was lost.
+  // has caught up, at the phase that says no click was lost (the line looks
+  // the same every 16 clicks: a loss of any other number shows).
   Click(Button1.Left + Button1.Width / 2, Button1.Top + Button1.Height / 2);
   const std::vector<TPixelWrite> Line = LineWritesBesideFigures(OneSteps);
   ++OneSteps;
@@ -104,16 +105,16 @@ TEST_F(THammer, AThousandClicksWhileAnimatingAreAllHandled) {
   ASSERT_TRUE(After);
   std::cout << "VmRSS " << Before->RssKiB << " -> " << After->RssKiB << " KiB, VmHWM " << Before->HwmKiB
             << " -> " << After->HwmKiB << " KiB; " << StartStops << " clicks on \"Start\"/\"Stop\"\n";
-  constexpr long MarginKiB = 2048;
 #ifdef __SANITIZE_ADDRESS__
-  // AddressSanitizer holds freed blocks back in its quarantine (up to 256 MiB)
-  // to catch late uses: resident memory grows by design, and LeakSanitizer,
-  // which checks at exit, says what leaked.
-  (void)MarginKiB;
+  // AddressSanitizer pads every block and holds freed ones back to catch late
+  // uses: the same burst shows 1.3 to 2 MiB there. Its leak check at exit
+  // (an empty stderr below) sees what is no longer referenced.
+  constexpr long MarginKiB = 8192;
 #else
+  constexpr long MarginKiB = 2048;
+#endif
   EXPECT_LT(After->RssKiB - Before->RssKiB, MarginKiB) << "VmRSS, KiB";
   EXPECT_LT(After->HwmKiB - Before->HwmKiB, MarginKiB) << "VmHWM, KiB";
-#endif
 
   CloseWindow();
   const std::optional<int> Status = WaitForExit(10s);

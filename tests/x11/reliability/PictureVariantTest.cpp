@@ -144,9 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
                }}),
     [](const ::testing::TestParamInfo<TShown> &Info) { return std::string(Info.param.Name); });
 
-TEST_F(TPictureVariant, NotAJpegShowsTheDecodersMessageThenEndsNormallyOnOK) {
+// Not a JPEG at all: start-up fails, and the failure is shown in the error
+// box, titled with the executable's name, with no main window. Answered (by
+// Enter, or by closing the box as a window manager does), the program ends
+// normally.
+class TNotAJpeg : public TPictureVariant, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TNotAJpeg, ShowsTheDecodersMessageThenEndsNormallyWhenAnswered) {
   Launch(TAMBOREL_NOTJPEG);
-  // The error box, titled with the executable's name; there is no main window.
   const std::string Title = std::filesystem::path(TAMBOREL_NOTJPEG).filename().string();
   ASSERT_EQ(Title, "tamborel_notjpeg");
   const std::optional<unsigned long> Box =
@@ -160,8 +165,15 @@ TEST_F(TPictureVariant, NotAJpegShowsTheDecodersMessageThenEndsNormallyOnOK) {
   EXPECT_EQ(Program->Stdout(), "");
   EXPECT_EQ(Program->Stderr(), "");
 
-  ASSERT_TRUE(PressEnterIn(*Session, *Box));
+  if (GetParam())
+    ASSERT_TRUE(PressEnterIn(*Session, *Box));
+  else
+    Session->CloseWindow(*Box);
   ExpectCleanExit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Answer, TNotAJpeg, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &Info) {
+  return Info.param ? "Enter" : "BoxClosed";
+});
 
 } // namespace
