@@ -84,7 +84,7 @@ struct TShown {
   std::function<void(const TScreenshot &Shot, const std::vector<TRect> &Holes)> AlsoCheck;
 };
 
-void PrintTo(const TShown &Variant, std::ostream *Out) { *Out << Variant.File; }
+void PrintTo(const TShown &Variant, std::ostream *Out) { *Out << Variant.Name; }
 
 class TShownPicture : public TPictureVariant, public ::testing::WithParamInterface<TShown> {};
 
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Rewritten losslessly from the photograph: the very same pixels.
         TShown{"Progressive", TAMBOREL_PROGRESSIVE, Picture("progressive.jpg"),
                [](const TScreenshot &Shot, const std::vector<TRect> &Holes) {
-                 EXPECT_TRUE(SameOutside(StretchedPicture(Shot.Width, Shot.Height), Shot, Holes))
+                 EXPECT_TRUE(SameOutside(StretchedPictureOf(TAMBOREL_PHOTO, Shot.Width, Shot.Height), Shot, Holes))
                      << "the photograph's own pixels";
                }},
         TShown{"FullChroma", TAMBOREL_FULLCHROMA, Picture("full-chroma.jpg"),
