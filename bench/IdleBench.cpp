@@ -67,12 +67,16 @@ TScreenshot Look(TXSession &Session, const TTamborelWindow &Window) {
   return std::move(*Shot);
 }
 
-// Whether the figures move: any change outside the buttons within a second
-// (a tick comes every 200 ms).
-bool Animating(TXSession &Session, const TTamborelWindow &Window) {
+// Whether anything outside the buttons changes within Time. A tick comes
+// every 200 ms, so a second without a change means the figures stand still;
+// a running animation shows itself well within that, however busy the
+// machine, unless it has stopped.
+bool ChangesWithin(TXSession &Session, const TTamborelWindow &Window, TDuration Time) {
   const TScreenshot Before = Look(Session, Window);
-  return WaitFor([&] { return !SameOutside(Look(Session, Window), Before, Window.ChildWindows); }, 1s, 50ms);
+  return WaitFor([&] { return !SameOutside(Look(Session, Window), Before, Window.ChildWindows); }, Time, 50ms);
 }
+bool Animating(TXSession &Session, const TTamborelWindow &Window) { return ChangesWithin(Session, Window, 3s); }
+bool StandingStill(TXSession &Session, const TTamborelWindow &Window) { return !ChangesWithin(Session, Window, 1s); }
 
 // Clicks the middle of "Start"/"Stop" (client (476, 389) at 96 dpi).
 void ClickStartStop(TXSession &Session, const TTamborelWindow &Window) {
@@ -105,7 +109,7 @@ int Run(const TBenchOptions &Options) {
               Executable.c_str(), static_cast<int>(Program.Pid()), Server.DisplayName().c_str());
   const TSpan Stopped = Watch(Program, Server, Seconds);
   Print("stopped", Stopped);
-  if (Animating(Session, *Window))
+  if (!StandingStill(Session, *Window))
     throw std::runtime_error("the figures move before Start was clicked");
 
   ClickStartStop(Session, *Window);
@@ -129,7 +133,7 @@ int Run(const TBenchOptions &Options) {
       5s, 300ms);
   const TSpan StoppedAgain = Watch(Program, Server, Seconds);
   Print("stopped", StoppedAgain);
-  if (Animating(Session, *Window))
+  if (!StandingStill(Session, *Window))
     throw std::runtime_error("the figures still move after Stop was clicked");
 
   std::printf("  animating: about %.1f us of tamborel's CPU per tick at 5 ticks a second\n",

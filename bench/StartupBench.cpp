@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -36,8 +37,15 @@ namespace {
 constexpr const char *XmessageName = "xmessage"; // its WM_NAME, from -name
 
 struct TStartup {
-  double Milliseconds = 0;
+  double Milliseconds = 0;    // exec to painted
+  double CpuMilliseconds = 0; // the program's CPU by then (not a goal: it tells where a slow start comes from)
   long PeakKilobytes = 0;
+};
+
+// When a look started, and the program's CPU time then.
+struct TMoment {
+  TClock::time_point At;
+  double CpuMilliseconds = 0;
 };
 
 // Whether Shot shows more than one colour.
@@ -51,13 +59,15 @@ public:
   TStartupRun(TXServer &Server, TXSession &Session, double IntervalMs, bool Trace)
       : Server(Server), Session(Session), Interval(IntervalMs), Trace(Trace) {}
 
-  TStartup Tamborel(const std::string &Executable) {
-    TProcess Program(Executable, {}, Launch());
+  TStartup Tamborel(const std::string &Executable, const std::vector<std::string> &Environment) {
+    TProcessOptions Options = Launch();
+    Options.Environment = Environment;
+    TProcess Program(Executable, {}, Options);
     std::optional<TTamborelWindow> Window;
     std::optional<TPaintWatch> Watch;
     std::optional<TScreenshot> Previous;
-    TClock::time_point Since{}; // the first look that showed Previous
-    const TClock::time_point Painted = Poll(Program, [&](TClock::time_point At) -> std::optional<TClock::time_point> {
+    TMoment Since{}; // the first look that showed Previous
+    const TMoment Painted = Poll(Program, [&](const TMoment &Look) -> std::optional<TMoment> {
       if (!Window) {
         Window = WaitForTamborelWindow(Session, 0ms);
         if (!Window)
@@ -71,7 +81,7 @@ public:
         const std::optional<TScreenshot> Row =
             Session.Screenshot(Window->Id, {0, Window->Client.Height - 1, Window->Client.Width, 1});
         if (!Row || !TwoColours(*Row)) {
-          Note(Program, At, "bottom row not drawn");
+          Note(Program, Look, "bottom row not drawn");
           return std::nullopt;
         }
       }
@@ -82,13 +92,13 @@ public:
       if (!Previous || *Previous != *Shot) {
         // A new picture: look again before the paint check is asked, which
         // waits a while after a picture it has not seen yet.
-        Note(Program, At, "a new picture");
-        Since = At;
+        Note(Program, Look, "a new picture");
+        Since = Look;
         Previous = std::move(Shot);
         return std::nullopt;
       }
       const bool Done = (*Watch)(*Shot);
-      Note(Program, At, Done ? "the same picture: painted" : "the same picture: not painted yet");
+      Note(Program, Look, Done ? "the same picture: painted" : "the same picture: not painted yet");
       if (Done)
         return Since;
       return std::nullopt;
@@ -98,7 +108,7 @@ public:
 
   TStartup Xmessage() {
     TProcess Program(TAMBOREL_XMESSAGE, {"-name", XmessageName, "Tamborel start-up benchmark"}, Launch());
-    const TClock::time_point Painted = Poll(Program, [&](TClock::time_point At) -> std::optional<TClock::time_point> {
+    const TMoment Painted = Poll(Program, [&](const TMoment &Look) -> std::optional<TMoment> {
       const std::optional<unsigned long> Id = Session.FindWindow(XmessageName);
       const std::optional<TWindowInfo> About = Id ? Session.Info(*Id) : std::nullopt;
       if (!About || !About->Viewable)
@@ -107,9 +117,9 @@ public:
       if (!Shot)
         return std::nullopt; // it may have changed size between the two requests
       const bool Done = TwoColours(*Shot);
-      Note(Program, At, Done ? "two colours or more: painted" : "one colour");
+      Note(Program, Look, Done ? "two colours or more: painted" : "one colour");
       if (Done)
-        return At;
+        return Look;
       return std::nullopt;
     });
     return Finish(Program, Painted);
@@ -122,37 +132,39 @@ private:
     return Options;
   }
 
-  // Calls Look (with the time its look starts) every Interval until it gives
-  // the time of the paint.
-  template <class TLookFn> TClock::time_point Poll(TProcess &Program, TLookFn Look) {
+  // Calls Look (with the moment its look starts) every Interval until it
+  // gives the moment of the paint.
+  template <class TLookFn> TMoment Poll(TProcess &Program, TLookFn Look) {
     const auto Deadline = TClock::now() + 10s;
     for (;;) {
-      const TClock::time_point At = TClock::now();
-      if (const std::optional<TClock::time_point> Painted = Look(At))
+      const TMoment Now{TClock::now(), static_cast<double>(CpuNanoseconds(Program.Pid()).value_or(0)) / 1e6};
+      if (const std::optional<TMoment> Painted = Look(Now))
         return *Painted;
       if (!Program.Running())
         throw std::runtime_error("the program ended before its window was painted; it printed:\n" +
                                  Program.Stderr());
-      if (At > Deadline)
+      if (Now.At > Deadline)
         throw std::runtime_error("no painted window within 10 s");
       std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(Interval));
     }
   }
 
-  TStartup Finish(TProcess &Program, TClock::time_point Painted) {
+  TStartup Finish(TProcess &Program, const TMoment &Painted) {
     // Settled: whatever it does after its first paint has had its chance.
     std::this_thread::sleep_for(500ms);
     const std::optional<long> Peak = PeakMemoryKilobytes(Program.Pid());
     if (!Peak)
       throw std::runtime_error("the program ended before its memory could be read");
     Program.Stop(SIGTERM);
-    return {std::chrono::duration<double, std::milli>(Painted - Program.ExecTime()).count(), *Peak};
+    return {std::chrono::duration<double, std::milli>(Painted.At - Program.ExecTime()).count(),
+            Painted.CpuMilliseconds, *Peak};
   }
 
-  void Note(const TProcess &Program, TClock::time_point At, const std::string &What) {
+  void Note(const TProcess &Program, const TMoment &Look, const std::string &What) {
     if (Trace)
-      std::printf("    %7.2f ms: %s\n", std::chrono::duration<double, std::milli>(At - Program.ExecTime()).count(),
-                  What.c_str());
+      std::printf("    %7.2f ms (CPU %6.2f ms): %s\n",
+                  std::chrono::duration<double, std::milli>(Look.At - Program.ExecTime()).count(),
+                  Look.CpuMilliseconds, What.c_str());
   }
 
   TXServer &Server;
@@ -171,30 +183,37 @@ int Run(const TBenchOptions &Options) {
   const int Runs = static_cast<int>(Options.Number("runs", 15, 2));
   const double IntervalMs = Options.Number("interval", 2, 2);
   const bool Trace = Options.Number("trace", 0, 0) != 0;
+  // A variant of the program, for trying a change against the same yardstick:
+  // --program <path> and --program-env "NAME=VALUE ..." (tamborel's alone).
   const std::string Executable = Options.Text("program", TAMBOREL_EXECUTABLE);
+  std::vector<std::string> Environment;
+  std::istringstream Assignments(Options.Text("program-env", ""));
+  for (std::string Assignment; Assignments >> Assignment;)
+    Environment.push_back(Assignment);
 
   TXServer Server;
   TXSession Session(Server.DisplayName());
   TStartupRun Runner(Server, Session, IntervalMs, Trace);
 
-  std::printf("Start-up on Xvfb %s, %d runs each, alternated; a look every %.0f ms:\n", Server.DisplayName().c_str(),
-              Runs, IntervalMs);
-  std::printf("  %4s %14s %14s %16s %16s\n", "run", "tamborel ms", "xmessage ms", "tamborel kB", "xmessage kB");
-  std::vector<double> TamborelMs, XmessageMs, TamborelKb, XmessageKb;
+  std::printf("Start-up on Xvfb %s, %d runs each, alternated; a look every %.0f ms. Per run: exec to painted "
+              "window, the program's CPU by then, peak memory once settled:\n",
+              Server.DisplayName().c_str(), Runs, IntervalMs);
+  std::printf("  %4s %13s %13s %13s %13s %13s %13s\n", "run", "tamborel ms", "xmessage ms", "tamborel CPU",
+              "xmessage CPU", "tamborel kB", "xmessage kB");
+  std::vector<TStartup> Tamborel, Xmessage;
   for (int R = 0; R < Runs; ++R) {
     // Which goes first alternates, so neither always starts on a server the other just left.
-    TStartup T, X;
     const auto RunTamborel = [&] {
       WaitForEmptyScreen(Session);
       if (Trace)
         std::printf("  tamborel, run %d:\n", R + 1);
-      T = Runner.Tamborel(Executable);
+      Tamborel.push_back(Runner.Tamborel(Executable, Environment));
     };
     const auto RunXmessage = [&] {
       WaitForEmptyScreen(Session);
       if (Trace)
         std::printf("  xmessage, run %d:\n", R + 1);
-      X = Runner.Xmessage();
+      Xmessage.push_back(Runner.Xmessage());
     };
     if (R % 2) {
       RunXmessage();
@@ -203,19 +222,25 @@ int Run(const TBenchOptions &Options) {
       RunTamborel();
       RunXmessage();
     }
-    std::printf("  %4d %14.1f %14.1f %16ld %16ld\n", R + 1, T.Milliseconds, X.Milliseconds, T.PeakKilobytes,
-                X.PeakKilobytes);
+    const TStartup &T = Tamborel.back(), &X = Xmessage.back();
+    std::printf("  %4d %13.1f %13.1f %13.1f %13.1f %13ld %13ld\n", R + 1, T.Milliseconds, X.Milliseconds,
+                T.CpuMilliseconds, X.CpuMilliseconds, T.PeakKilobytes, X.PeakKilobytes);
     std::fflush(stdout);
-    TamborelMs.push_back(T.Milliseconds);
-    XmessageMs.push_back(X.Milliseconds);
-    TamborelKb.push_back(static_cast<double>(T.PeakKilobytes));
-    XmessageKb.push_back(static_cast<double>(X.PeakKilobytes));
   }
-  const double Tms = Median(TamborelMs), Xms = Median(XmessageMs);
-  const double Tkb = Median(TamborelKb), Xkb = Median(XmessageKb);
-  std::printf("  %4s %14.1f %14.1f %16.0f %16.0f\n", "med", Tms, Xms, Tkb, Xkb);
+  const auto MedianOf = [](const std::vector<TStartup> &Runs, auto Field) {
+    std::vector<double> Values;
+    for (const TStartup &Run : Runs)
+      Values.push_back(static_cast<double>(Run.*Field));
+    return Median(Values);
+  };
+  const double Tms = MedianOf(Tamborel, &TStartup::Milliseconds), Xms = MedianOf(Xmessage, &TStartup::Milliseconds);
+  const double Tcpu = MedianOf(Tamborel, &TStartup::CpuMilliseconds);
+  const double Xcpu = MedianOf(Xmessage, &TStartup::CpuMilliseconds);
+  const double Tkb = MedianOf(Tamborel, &TStartup::PeakKilobytes), Xkb = MedianOf(Xmessage, &TStartup::PeakKilobytes);
+  std::printf("  %4s %13.1f %13.1f %13.1f %13.1f %13.0f %13.0f\n", "med", Tms, Xms, Tcpu, Xcpu, Tkb, Xkb);
   ReportRatio("start-up, exec to painted window, tamborel against xmessage", Tms / Xms, 1);
   ReportRatio("start-up, peak memory (VmHWM), tamborel against xmessage", Tkb / Xkb, 2);
+  ReportFigure("start-up, CPU by the first paint, tamborel against xmessage", "ratio " + Fixed(Tcpu / Xcpu, 2));
   return RatiosReported() > 0 ? 0 : 1;
 }
 
@@ -223,7 +248,7 @@ int Run(const TBenchOptions &Options) {
 
 int main(int argc, char **argv) {
   try {
-    return Run(TBenchOptions(argc, argv, {"runs", "interval", "trace", "program"}));
+    return Run(TBenchOptions(argc, argv, {"runs", "interval", "trace", "program", "program-env"}));
   } catch (const std::exception &Error) {
     std::fprintf(stderr, "tamborel_startup_bench: %s\n", Error.what());
     return 1;
