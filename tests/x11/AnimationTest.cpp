@@ -159,12 +159,7 @@ TEST_P(TClosingWindow, ExitsWithZeroAndPrintsNothing) {
     ClickButton(Button2);
     ASSERT_TRUE(WaitForTicks(TickFrames(Background), 2));
   }
-  CloseWindow();
-  const std::optional<int> Status = WaitForExit(5s);
-  ASSERT_TRUE(Status) << "still running 5 s after WM_DELETE_WINDOW";
-  EXPECT_EQ(*Status, 0);
-  EXPECT_EQ(ProgramStdout(), "");
-  EXPECT_EQ(ProgramStderr(), "");
+  CloseAndExpectCleanExit(5s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Close, TClosingWindow, ::testing::Bool(),

@@ -5,16 +5,16 @@
 #include "scene/Emblem.h"
 #include "scene/Octagon.h"
 
+#include "platform/TJPEGImage.h"
+
 #include <algorithm>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <stdexcept>
-
-#include <jpeglib.h>
 
 std::ostream &operator<<(std::ostream &Out, const TRect &R) {
   return Out << '(' << R.Left << ", " << R.Top << ") " << R.Width << " x " << R.Height;
@@ -75,88 +75,37 @@ std::vector<TPixelWrite> TickWrites(int N) {
   return Canvas.Writes;
 }
 
-namespace {
-
-struct TRgbPicture {
-  int Width = 0, Height = 0;
-  std::vector<std::uint8_t> Rgb;
-};
-
-// libjpeg's default error exit ends the process; this one jumps back to the
-// decode, which then reports the failure.
-struct TJpegError {
-  jpeg_error_mgr Manager;
-  std::jmp_buf Return;
-};
-
-[[noreturn]] void JumpBack(j_common_ptr Info) {
-  std::longjmp(reinterpret_cast<TJpegError *>(Info->err)->Return, 1);
-}
-
-// Fills Picture (already sized from the header) from Info. Nothing with a
-// destructor may live here, between setjmp and the calls it guards.
-bool DecodeRows(jpeg_decompress_struct &Info, TJpegError &Error, TRgbPicture &Picture) {
-  if (setjmp(Error.Return))
-    return false;
-  jpeg_start_decompress(&Info);
-  while (Info.output_scanline < Info.output_height) {
-    JSAMPROW Row = Picture.Rgb.data() + std::size_t{Info.output_scanline} * Picture.Width * 3;
-    jpeg_read_scanlines(&Info, &Row, 1);
+TScreenshot StretchedPictureOf(const std::string &File, int Width, int Height) {
+  // Decoded by the program's own decoder (its output is checked against
+  // libjpeg's encoder in the platform tests), once per file. What this
+  // checks is the rest of the way to the screen: stretch and transport.
+  static std::map<std::string, TJPEGImage> Pictures;
+  static std::map<std::string, std::vector<std::uint8_t>> Files;
+  auto Found = Pictures.find(File);
+  if (Found == Pictures.end()) {
+    std::ifstream In(File, std::ios::binary);
+    std::vector<std::uint8_t> &Data = Files[File];
+    Data.assign(std::istreambuf_iterator<char>(In), {});
+    if (Data.empty())
+      throw std::runtime_error("cannot read " + File);
+    Found = Pictures.emplace(File, TJPEGImage(Data)).first;
   }
-  jpeg_finish_decompress(&Info);
-  return true;
-}
-
-bool ReadHeader(jpeg_decompress_struct &Info, TJpegError &Error) {
-  if (setjmp(Error.Return))
-    return false;
-  jpeg_read_header(&Info, TRUE);
-  return true;
-}
-
-TRgbPicture DecodePicture(const char *File) {
-  std::ifstream In(File, std::ios::binary);
-  const std::vector<unsigned char> Data{std::istreambuf_iterator<char>(In), {}};
-  if (Data.empty())
-    throw std::runtime_error(std::string("cannot read ") + File);
-
-  jpeg_decompress_struct Info{};
-  TJpegError Error{};
-  Info.err = jpeg_std_error(&Error.Manager);
-  Error.Manager.error_exit = JumpBack;
-  jpeg_create_decompress(&Info);
-  jpeg_mem_src(&Info, Data.data(), static_cast<unsigned long>(Data.size()));
-  TRgbPicture Picture;
-  bool Decoded = ReadHeader(Info, Error);
-  if (Decoded) {
-    Info.out_color_space = JCS_RGB;
-    // The window shows the photograph through the floating-point inverse DCT;
-    // the default integer one differs from it by one level here and there.
-    Info.dct_method = JDCT_FLOAT;
-    Picture.Width = static_cast<int>(Info.image_width);
-    Picture.Height = static_cast<int>(Info.image_height);
-    Picture.Rgb.resize(static_cast<std::size_t>(Picture.Width) * Picture.Height * 3);
-    Decoded = DecodeRows(Info, Error, Picture);
-  }
-  jpeg_destroy_decompress(&Info);
-  if (!Decoded)
-    throw std::runtime_error(std::string("cannot decode ") + File);
-  return Picture;
-}
-
-} // namespace
-
-TScreenshot StretchedPicture(int Width, int Height) {
-  static const TRgbPicture Picture = DecodePicture(TAMBOREL_BACKGROUND_FILE);
+  TJPEGImage &Picture = Found->second;
+  const std::vector<std::uint8_t> &Rgb = Picture.Bitmap();
+  const int Pw = Picture.Width(), Ph = Picture.Height();
   // Nearest neighbour, dropping or repeating whole rows and columns.
   TScreenshot Shot{Width, Height, std::vector<TColor>(static_cast<std::size_t>(Width) * Height)};
   for (int Y = 0; Y < Height; ++Y) {
-    const int Sy = static_cast<int>(std::int64_t{Y} * Picture.Height / Height);
+    const int Sy = static_cast<int>(std::int64_t{Y} * Ph / Height);
     for (int X = 0; X < Width; ++X) {
-      const int Sx = static_cast<int>(std::int64_t{X} * Picture.Width / Width);
-      const std::uint8_t *P = &Picture.Rgb[(static_cast<std::size_t>(Sy) * Picture.Width + Sx) * 3];
+      const int Sx = static_cast<int>(std::int64_t{X} * Pw / Width);
+      const std::uint8_t *P = &Rgb[(static_cast<std::size_t>(Sy) * Pw + Sx) * 3];
       Shot.At(X, Y) = TColor{P[0]} | TColor{P[1]} << 8 | TColor{P[2]} << 16;
     }
   }
   return Shot;
+}
+
+TScreenshot StretchedPicture(int Width, int Height) {
+  return StretchedPictureOf(TAMBOREL_BACKGROUND_FILE, Width, Height);
 }

@@ -53,3 +53,8 @@ std::vector<TPixelWrite> TickWrites(int N);
 // The embedded photograph decoded and stretched to Width x Height, as the
 // window shows it when nothing has been drawn.
 TScreenshot StretchedPicture(int Width, int Height);
+
+// Any JPEG file as the window shows it: decoded (a file cut short gives what
+// was decoded, the rest grey) and stretched to Width x Height. Throws when the
+// file cannot be read or decoded.
+TScreenshot StretchedPictureOf(const std::string &File, int Width, int Height);

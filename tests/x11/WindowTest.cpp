@@ -265,6 +265,15 @@ std::optional<int> TWindowTest::WaitForExit(TDuration Timeout) { return Program-
 std::string TWindowTest::ProgramStdout() const { return Program->Stdout(); }
 std::string TWindowTest::ProgramStderr() const { return Program->Stderr(); }
 
+void TWindowTest::CloseAndExpectCleanExit(TDuration Timeout) {
+  CloseWindow();
+  const std::optional<int> Status = WaitForExit(Timeout);
+  ASSERT_TRUE(Status) << "still running " << Timeout.count() << " ms after WM_DELETE_WINDOW";
+  EXPECT_EQ(*Status, 0);
+  EXPECT_EQ(ProgramStdout(), "");
+  EXPECT_EQ(ProgramStderr(), "");
+}
+
 void TWindowTest::ReportLogs() {
   std::cout << "tamborel on " << (Server ? Server->DisplayName() : "no display");
   if (Program)

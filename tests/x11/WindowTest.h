@@ -100,6 +100,10 @@ protected:
   std::string ProgramStdout() const;
   std::string ProgramStderr() const;
 
+  // Closes the window as a window manager would and expects the program to
+  // end within Timeout with exit code 0, having printed nothing.
+  void CloseAndExpectCleanExit(TDuration Timeout = 10s);
+
   const int Dpi;                      // the X server's, given to it with -dpi
   std::unique_ptr<TXServer> Server;   // the test's own X server
   std::unique_ptr<TProcess> Program;  // tamborel on it

@@ -116,12 +116,7 @@ TEST_F(THammer, AThousandClicksWhileAnimatingAreAllHandled) {
   EXPECT_LT(After->RssKiB - Before->RssKiB, MarginKiB) << "VmRSS, KiB";
   EXPECT_LT(After->HwmKiB - Before->HwmKiB, MarginKiB) << "VmHWM, KiB";
 
-  CloseWindow();
-  const std::optional<int> Status = WaitForExit(10s);
-  ASSERT_TRUE(Status) << "still running 10 s after WM_DELETE_WINDOW";
-  EXPECT_EQ(*Status, 0);
-  EXPECT_EQ(ProgramStdout(), "");
-  EXPECT_EQ(ProgramStderr(), "");
+  CloseAndExpectCleanExit();
 }
 
 } // namespace

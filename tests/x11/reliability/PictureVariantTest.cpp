@@ -6,7 +6,6 @@
 
 #include "Animation.h"
 #include "Input.h"
-#include "PictureFile.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>

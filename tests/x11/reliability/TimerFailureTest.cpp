@@ -103,12 +103,7 @@ TEST_F(TTimerFailure, StartShowsTheFailureThenStopAndStartWorkAsUsual) {
     ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return SameOutsideButtons(Frames[N], Now); },
                         ChangeTimeout, "the frame of tick " + std::to_string(N), &Frames[N]));
 
-  CloseWindow();
-  const std::optional<int> Status = WaitForExit(10s);
-  ASSERT_TRUE(Status) << "still running 10 s after WM_DELETE_WINDOW";
-  EXPECT_EQ(*Status, 0);
-  EXPECT_EQ(ProgramStdout(), "");
-  EXPECT_EQ(ProgramStderr(), "");
+  CloseAndExpectCleanExit();
 }
 
 // The X server lost while the error box waits for its answer: the box's own

@@ -132,12 +132,7 @@ TEST_F(TWindowAbuse, ResizingIconifyingAndCoveringWhileAnimating) {
   ExpectFiguresWholeOver(Normal, Client.Width, Client.Height);
   ExpectRunningAndQuiet("covering and uncovering");
 
-  CloseWindow();
-  const std::optional<int> Status = WaitForExit(10s);
-  ASSERT_TRUE(Status) << "still running 10 s after WM_DELETE_WINDOW";
-  EXPECT_EQ(*Status, 0);
-  EXPECT_EQ(ProgramStdout(), "");
-  EXPECT_EQ(ProgramStderr(), "");
+  CloseAndExpectCleanExit();
 }
 
 } // namespace
