@@ -18,7 +18,13 @@
 //              held still) says so; the window was painted at the first look
 //              that already showed the final picture. xmessage: the first
 //              look at its window showing two colours or more (its text).
+//   CPU        the program's own (schedstat) at that look: not a goal, but
+//              steadier than elapsed time on a busy machine, and it tells a
+//              slow program from a slow server.
 //   peak       VmHWM from /proc/<pid>/status, half a second after the paint.
+//
+// --program and --program-env run another build of tamborel against the same
+// yardstick, for trying a change; --trace 1 prints every look.
 
 #include "BenchSupport.h"
 #include "XSession.h"
