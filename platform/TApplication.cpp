@@ -64,6 +64,21 @@ void MeasureStopIcon(const Fl_Label *, int &W, int &H) { W = H = 0; }
 
 constexpr auto StopIconLabel = static_cast<Fl_Labeltype>(FL_FREE_LABELTYPE);
 
+// Opens the display in the "C" character locale. Nothing in the program takes
+// typed text, so the input method FLTK sets up with the display buys nothing;
+// in a UTF-8 locale it costs Xlib's UTF-8 compose table (about 11 ms of CPU
+// and 0.5 MB) and 32 font-set round trips at every start. Text is drawn
+// through Xft, in UTF-8, whatever the locale; keys arrive as before.
+void OpenDisplay() {
+  struct TRestoreLcAll {
+    const char *Saved = std::getenv("LC_ALL");
+    const std::string Kept = Saved ? Saved : "";
+    ~TRestoreLcAll() { Saved ? setenv("LC_ALL", Kept.c_str(), 1) : unsetenv("LC_ALL"); }
+  } Restore;
+  setenv("LC_ALL", "C", 1);
+  fl_open_display();
+}
+
 } // namespace
 
 TApplication *Application = &TheApplication;
@@ -86,7 +101,7 @@ std::string TApplication::WithFullStop(std::string Message) {
 
 void TApplication::Initialize() {
   Fl::fatal = ThrowFatal;
-  fl_open_display();
+  OpenDisplay();
   XSetIOErrorHandler(ConnectionLost);
   Fl::visual(FL_RGB);
 

@@ -85,61 +85,70 @@ public:
   explicit TImageWidget(TImage &Owner) : Fl_Widget(0, 0, 1, 1), Image(Owner) {}
 
   void draw() override {
-    if (!Image.Picture || !Stretch()) {
+    Source = Decoded();
+    if (!Source) {
       fl_rectf(x(), y(), w(), h(), color()); // nothing to show: the form's colour
       return;
     }
-    // Only the part the repaint needs goes to the server.
+    // Only the part the repaint needs goes to the server, stretched row by
+    // row as FLTK asks for it: no stretched copy of the picture is kept.
     int Cx, Cy, Cw, Ch;
     fl_clip_box(x(), y(), w(), h(), Cx, Cy, Cw, Ch);
     if (Cw <= 0 || Ch <= 0)
       return;
-    const std::size_t Stride = std::size_t(w()) * 3;
-    fl_draw_image(Scaled.data() + std::size_t(Cy - y()) * Stride + std::size_t(Cx - x()) * 3, Cx, Cy,
-                  Cw, Ch, 3, static_cast<int>(Stride));
+    const int Sw = Image.Picture->Width();
+    const int Tw = Image.Stretch ? w() : Sw; // unstretched: the picture at its own size
+    Column.resize(static_cast<std::size_t>(w()));
+    for (int X = 0; X < w(); ++X)
+      Column[X] = X < Tw ? static_cast<int>(std::int64_t(X) * Sw / Tw) : -1;
+    OffsetX = Cx - x();
+    OffsetY = Cy - y();
+    fl_draw_image(DrawRow, this, Cx, Cy, Cw, Ch, 3);
   }
 
 private:
-  // Brings Scaled up to date for the widget's size; false when there is no
-  // picture to show. Decoding happens here, on the first paint.
-  bool Stretch() {
-    if (ScaledW == w() && ScaledH == h())
-      return !Scaled.empty();
-    ScaledW = w();
-    ScaledH = h();
-    Scaled.clear();
-    const std::vector<std::uint8_t> *Source = nullptr;
+  // The decoded picture, or nullptr when there is none to show. Decoding
+  // happens here, on the first paint, and is kept for every later one.
+  const std::vector<std::uint8_t> *Decoded() {
+    if (!Image.Picture)
+      return nullptr;
     try {
-      Source = &Image.Picture->Bitmap();
+      const std::vector<std::uint8_t> &Rgb = Image.Picture->Bitmap();
+      return Rgb.empty() ? nullptr : &Rgb;
     } catch (...) {
-      Application->HandleExceptionLater();
+      Application->HandleExceptionLater(); // a message box must not open inside a paint
+      return nullptr;
     }
-    if (!Source || Source->empty() || w() <= 0 || h() <= 0)
-      return false;
-    const int Sw = Image.Picture->Width(), Sh = Image.Picture->Height();
-    // Image.Stretch off shows the picture at its own size from the top-left.
-    const int Tw = Image.Stretch ? w() : Sw, Th = Image.Stretch ? h() : Sh;
-    Scaled.assign(std::size_t(w()) * h() * 3, 0);
-    std::vector<int> Column(w());
-    for (int X = 0; X < w(); ++X)
-      Column[X] = X < Tw ? static_cast<int>(std::int64_t(X) * Sw / Tw) : -1;
-    for (int Y = 0; Y < h(); ++Y) {
-      std::uint8_t *Row = Scaled.data() + std::size_t(Y) * w() * 3;
-      if (Y >= Th) {
-        std::fill(Row, Row + std::size_t(w()) * 3, 0);
-        continue;
-      }
-      const std::uint8_t *From = Source->data() + std::size_t(std::int64_t(Y) * Sh / Th) * Sw * 3;
-      for (int X = 0; X < w(); ++X)
-        if (Column[X] >= 0)
-          std::copy_n(From + std::size_t(Column[X]) * 3, 3, Row + std::size_t(X) * 3);
+  }
+
+  // Fills Buffer with W pixels of row Y from column X, counted from the
+  // clip box's corner, by dropping or repeating source rows and columns.
+  static void DrawRow(void *Data, int X, int Y, int W, std::uint8_t *Buffer) {
+    const auto &Self = *static_cast<const TImageWidget *>(Data);
+    const TJPEGImage &Picture = *Self.Image.Picture;
+    const int Sh = Picture.Height(), Row = Y + Self.OffsetY;
+    const int Th = Self.Image.Stretch ? Self.h() : Sh;
+    if (Row >= Th) {
+      std::fill_n(Buffer, std::size_t(W) * 3, 0);
+      return;
     }
-    return true;
+    const std::uint8_t *From =
+        Self.Source->data() + std::size_t(std::int64_t(Row) * Sh / Th) * Picture.Width() * 3;
+    for (int I = 0; I < W; ++I, Buffer += 3) {
+      const int Sx = Self.Column[X + Self.OffsetX + I];
+      if (Sx < 0)
+        std::fill_n(Buffer, 3, 0);
+      else
+        std::copy_n(From + std::size_t(Sx) * 3, 3, Buffer);
+    }
   }
 
   TImage &Image;
-  std::vector<std::uint8_t> Scaled; // the picture at the widget's size, RGB rows
-  int ScaledW = -1, ScaledH = -1;   // the size Scaled was made for
+  // Valid during draw() only: the decoded picture, the source column of
+  // every widget column (-1 past the picture), the clip box's corner.
+  const std::vector<std::uint8_t> *Source = nullptr;
+  std::vector<int> Column;
+  int OffsetX = 0, OffsetY = 0;
 };
 
 TImage::TImage(TComponent *Owner)
