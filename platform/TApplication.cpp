@@ -4,7 +4,6 @@
 #include "TWindowCanvas.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Box.H>
 #include <FL/Fl_Pixmap.H>
 #include <FL/Fl_Image.H>
 #include <FL/Fl_Window.H>

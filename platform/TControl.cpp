@@ -11,6 +11,14 @@
 #include <algorithm>
 #include <vector>
 
+TControl::TControl(TComponent *Owner, std::unique_ptr<Fl_Widget> Widget)
+    : TComponent(Owner), FWidget(std::move(Widget)) {}
+
+TControl::~TControl() {
+  if (Fl_Group *Parent = FWidget->parent())
+    Parent->remove(*FWidget);
+}
+
 void TControl::SetBounds(int Left, int Top, int Width, int Height) {
   Widget().resize(Left, Top, Width, Height);
 }
@@ -57,14 +65,8 @@ public:
 };
 
 TButton::TButton(TComponent *Owner)
-    : TControl(Owner), FWindow(std::make_unique<TButtonWindow>(*this)) {}
-
-TButton::~TButton() {
-  if (Fl_Group *Parent = FWindow->parent())
-    Parent->remove(*FWindow);
-}
-
-Fl_Widget &TButton::Widget() { return *FWindow; }
+    : TControl(Owner, std::make_unique<TButtonWindow>(*this)),
+      FWindow(static_cast<TButtonWindow *>(&Widget())) {}
 
 void TButton::SetCaption(const std::string &Caption) {
   FCaption = Caption;
@@ -151,12 +153,4 @@ private:
   int OffsetX = 0, OffsetY = 0;
 };
 
-TImage::TImage(TComponent *Owner)
-    : TControl(Owner), FWidget(std::make_unique<TImageWidget>(*this)) {}
-
-TImage::~TImage() {
-  if (Fl_Group *Parent = FWidget->parent())
-    Parent->remove(*FWidget);
-}
-
-Fl_Widget &TImage::Widget() { return *FWidget; }
+TImage::TImage(TComponent *Owner) : TControl(Owner, std::make_unique<TImageWidget>(*this)) {}

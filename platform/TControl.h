@@ -11,22 +11,25 @@
 
 class Fl_Widget;
 class TButtonWindow;
-class TImageWidget;
 
 class TControl : public TComponent {
 public:
-  using TComponent::TComponent;
-  virtual Fl_Widget &Widget() = 0;
+  ~TControl() override; // takes the widget out of the window that holds it
+  Fl_Widget &Widget() { return *FWidget; }
   void SetBounds(int Left, int Top, int Width, int Height);
   TAlign Align = alNone;
   int TabOrder = -1; // position in keyboard focus order; -1: never focused
+
+protected:
+  TControl(TComponent *Owner, std::unique_ptr<Fl_Widget> Widget);
+
+private:
+  std::unique_ptr<Fl_Widget> FWidget;
 };
 
 class TButton : public TControl {
 public:
   explicit TButton(TComponent *Owner);
-  ~TButton() override;
-  Fl_Widget &Widget() override;
 
   std::string Caption() const { return FCaption; }
   void SetCaption(const std::string &Caption);
@@ -37,7 +40,7 @@ public:
   TNotifyEvent OnClick;
 
 private:
-  std::unique_ptr<TButtonWindow> FWindow;
+  TButtonWindow *FWindow; // the control's widget
   std::string FCaption;
 };
 
@@ -46,12 +49,7 @@ private:
 class TImage : public TControl {
 public:
   explicit TImage(TComponent *Owner);
-  ~TImage() override;
-  Fl_Widget &Widget() override;
 
   bool Stretch = false;
   std::unique_ptr<TJPEGImage> Picture;
-
-private:
-  std::unique_ptr<TImageWidget> FWidget;
 };
