@@ -2,8 +2,25 @@
 
 #include <FL/Fl.H>
 
+#include <fontconfig/fontconfig.h>
+
 #include <deque>
 #include <string>
+#include <thread>
+
+namespace {
+std::jthread FontLoader; // joined by WaitForFonts, or at exit
+}
+
+void StartLoadingFonts() {
+  if (!FontLoader.joinable())
+    FontLoader = std::jthread([] { FcInit(); });
+}
+
+void WaitForFonts() {
+  if (FontLoader.joinable())
+    FontLoader.join();
+}
 
 Fl_Font FontNamed(const char *Name, bool Bold) {
   // FLTK keeps the name's pointer, so the names live as long as the process.

@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "Fonts.h"
 #include "TForm.h"
 #include "TWindowCanvas.h"
 
@@ -101,6 +102,7 @@ std::string TApplication::WithFullStop(std::string Message) {
 void TApplication::Initialize() {
   Fl::fatal = ThrowFatal;
   OpenDisplay();
+  StartLoadingFonts();
   XSetIOErrorHandler(ConnectionLost);
   Fl::visual(FL_RGB);
 
@@ -188,6 +190,7 @@ void TApplication::ShowPending() {
       continue;
     }
     TWindowCanvas::Flush(); // what the failed handler drew shows behind the box
+    WaitForFonts();
     fl_message_title(Title.c_str());
     fl_alert("%s", Message.c_str());
   }

@@ -8,7 +8,12 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
+#include <FL/x.H>
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 TControl::TControl(TComponent *Owner, std::unique_ptr<Fl_Widget> Widget)
@@ -61,6 +66,10 @@ public:
     Fl_Window::resize(X, Y, W, H);
     Button.resize(0, 0, W, H);
   }
+  void draw() override {
+    WaitForFonts(); // the caption is the first text drawn
+    Fl_Window::draw();
+  }
   TPushButton Button;
 };
 
@@ -82,6 +91,41 @@ void TButton::SetFocus() { FWindow->Button.take_focus(); }
 
 // ---- TImage ----------------------------------------------------------------
 
+namespace {
+
+// Where each 8-bit channel goes in a 32-bit pixel.
+struct TPixelLayout {
+  int RedShift, GreenShift, BlueShift;
+};
+
+// The shift of an 8-bit channel mask (0xff << shift), or -1 for any other mask.
+int ChannelShift(unsigned long Mask) {
+  for (int Shift = 0; Shift <= 24; Shift += 8)
+    if (Mask == 0xfful << Shift)
+      return Shift;
+  return -1;
+}
+
+// The screen's own layout when it takes 8-bit channels in 32-bit pixels (any
+// usual 24-bit TrueColor screen), so pixels go to the server as they are.
+std::optional<TPixelLayout> ScreenLayout() {
+  const Visual *V = fl_visual->visual;
+  const TPixelLayout L{ChannelShift(V->red_mask), ChannelShift(V->green_mask),
+                       ChannelShift(V->blue_mask)};
+  if (fl_visual->c_class != TrueColor || fl_visual->depth != 24 || L.RedShift < 0 ||
+      L.GreenShift < 0 || L.BlueShift < 0)
+    return std::nullopt;
+  return L;
+}
+
+// Red, green, blue, unused, in memory order: what fl_draw_image takes with 4
+// bytes a pixel, for other screens.
+constexpr TPixelLayout MemoryRgbx = std::endian::native == std::endian::little
+                                        ? TPixelLayout{0, 8, 16}
+                                        : TPixelLayout{24, 16, 8};
+
+} // namespace
+
 class TImageWidget : public Fl_Widget {
 public:
   explicit TImageWidget(TImage &Owner) : Fl_Widget(0, 0, 1, 1), Image(Owner) {}
@@ -92,20 +136,50 @@ public:
       fl_rectf(x(), y(), w(), h(), color()); // nothing to show: the form's colour
       return;
     }
-    // Only the part the repaint needs goes to the server, stretched row by
-    // row as FLTK asks for it: no stretched copy of the picture is kept.
+    // Only the part the repaint needs goes to the server, stretched as it
+    // is sent, a strip of rows at a time: no stretched copy is kept.
     int Cx, Cy, Cw, Ch;
     fl_clip_box(x(), y(), w(), h(), Cx, Cy, Cw, Ch);
     if (Cw <= 0 || Ch <= 0)
       return;
     const int Sw = Image.Picture->Width();
     const int Tw = Image.Stretch ? w() : Sw; // unstretched: the picture at its own size
-    Column.resize(static_cast<std::size_t>(w()));
-    for (int X = 0; X < w(); ++X)
-      Column[X] = X < Tw ? static_cast<int>(std::int64_t(X) * Sw / Tw) : -1;
-    OffsetX = Cx - x();
+    Column.resize(static_cast<std::size_t>(Cw));
+    for (int I = 0; I < Cw; ++I) {
+      const int X = Cx - x() + I;
+      Column[I] = X < Tw ? static_cast<int>(std::int64_t(X) * Sw / Tw) : -1;
+    }
     OffsetY = Cy - y();
-    fl_draw_image(DrawRow, this, Cx, Cy, Cw, Ch, 3);
+
+    static const std::optional<TPixelLayout> Screen = ScreenLayout();
+    if (!Screen) {
+      Layout = MemoryRgbx;
+      fl_draw_image(DrawRow, this, Cx, Cy, Cw, Ch, 4);
+      return;
+    }
+    Layout = *Screen;
+    const int StripRows = std::max(1, 16384 / Cw);
+    Strip.resize(std::size_t(Cw) * std::min(StripRows, Ch));
+    for (int Y = 0; Y < Ch; Y += StripRows) {
+      const int Rows = std::min(StripRows, Ch - Y);
+      for (int R = 0; R < Rows; ++R)
+        FillRow(Y + R, Strip.data() + std::size_t(R) * Cw);
+      XImage Pixels{};
+      Pixels.width = Cw;
+      Pixels.height = Rows;
+      Pixels.format = ZPixmap;
+      Pixels.data = reinterpret_cast<char *>(Strip.data());
+      Pixels.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+      Pixels.bitmap_unit = Pixels.bitmap_pad = Pixels.bits_per_pixel = 32;
+      Pixels.bitmap_bit_order = Pixels.byte_order;
+      Pixels.depth = fl_visual->depth;
+      Pixels.bytes_per_line = Cw * 4;
+      Pixels.red_mask = fl_visual->visual->red_mask;
+      Pixels.green_mask = fl_visual->visual->green_mask;
+      Pixels.blue_mask = fl_visual->visual->blue_mask;
+      XInitImage(&Pixels);
+      XPutImage(fl_display, fl_window, fl_gc, &Pixels, 0, 0, Cx, Cy + Y, Cw, Rows);
+    }
   }
 
 private:
@@ -123,34 +197,44 @@ private:
     }
   }
 
-  // Fills Buffer with W pixels of row Y from column X, counted from the
-  // clip box's corner, by dropping or repeating source rows and columns.
-  static void DrawRow(void *Data, int X, int Y, int W, std::uint8_t *Buffer) {
-    const auto &Self = *static_cast<const TImageWidget *>(Data);
-    const TJPEGImage &Picture = *Self.Image.Picture;
-    const int Sh = Picture.Height(), Row = Y + Self.OffsetY;
-    const int Th = Self.Image.Stretch ? Self.h() : Sh;
+  // Fills Out with the clip box's row Y (counted from its top), by dropping
+  // or repeating source rows and columns; black past the picture.
+  void FillRow(int Y, std::uint32_t *Out) const {
+    const TJPEGImage &Picture = *Image.Picture;
+    const int Sh = Picture.Height(), Row = Y + OffsetY;
+    const int Th = Image.Stretch ? h() : Sh;
     if (Row >= Th) {
-      std::fill_n(Buffer, std::size_t(W) * 3, 0);
+      std::fill_n(Out, Column.size(), 0);
       return;
     }
     const std::uint8_t *From =
-        Self.Source->data() + std::size_t(std::int64_t(Row) * Sh / Th) * Picture.Width() * 3;
-    for (int I = 0; I < W; ++I, Buffer += 3) {
-      const int Sx = Self.Column[X + Self.OffsetX + I];
-      if (Sx < 0)
-        std::fill_n(Buffer, 3, 0);
-      else
-        std::copy_n(From + std::size_t(Sx) * 3, 3, Buffer);
+        Source->data() + std::size_t(std::int64_t(Row) * Sh / Th) * Picture.Width() * 3;
+    const TPixelLayout L = Layout;
+    for (const int Sx : Column) {
+      const std::uint8_t *P = From + std::size_t(Sx) * 3;
+      *Out++ = Sx < 0 ? 0
+                      : std::uint32_t{P[0]} << L.RedShift | std::uint32_t{P[1]} << L.GreenShift |
+                            std::uint32_t{P[2]} << L.BlueShift;
     }
+  }
+
+  // fl_draw_image's way in: row Y of the clip box from its column X.
+  static void DrawRow(void *Data, int X, int Y, int W, std::uint8_t *Buffer) {
+    auto &Self = *static_cast<TImageWidget *>(Data);
+    Self.Strip.resize(Self.Column.size());
+    Self.FillRow(Y, Self.Strip.data());
+    std::memcpy(Buffer, Self.Strip.data() + X, std::size_t(W) * 4);
   }
 
   TImage &Image;
   // Valid during draw() only: the decoded picture, the source column of
-  // every widget column (-1 past the picture), the clip box's corner.
+  // every column of the clip box (-1 past the picture), the clip box's top
+  // row in the widget, the pixel layout being filled, a strip of rows.
   const std::vector<std::uint8_t> *Source = nullptr;
   std::vector<int> Column;
-  int OffsetX = 0, OffsetY = 0;
+  int OffsetY = 0;
+  TPixelLayout Layout{};
+  std::vector<std::uint32_t> Strip;
 };
 
 TImage::TImage(TComponent *Owner) : TControl(Owner, std::make_unique<TImageWidget>(*this)) {}
