@@ -18,9 +18,13 @@
 //              held still) says so; the window was painted at the first look
 //              that already showed the final picture. xmessage: the first
 //              look at its window showing two colours or more (its text).
-//   CPU        the program's own (schedstat) at that look: not a goal, but
-//              steadier than elapsed time on a busy machine, and it tells a
-//              slow program from a slow server.
+//   CPU        the program's CPU time over the whole run, every thread
+//              counted (the kernel's account once it has ended; the run is
+//              the start-up, the half second below, and the end on SIGTERM,
+//              and it sits idle in between): not a goal, but steadier than
+//              elapsed time on a busy machine, and it tells a slow program
+//              from a slow server. --trace prints the CPU of the threads
+//              still running at each look.
 //   peak       VmHWM from /proc/<pid>/status, half a second after the paint.
 //
 // --program and --program-env run another build of tamborel against the same
@@ -44,11 +48,11 @@ constexpr const char *XmessageName = "xmessage"; // its WM_NAME, from -name
 
 struct TStartup {
   double Milliseconds = 0;    // exec to painted
-  double CpuMilliseconds = 0; // the program's CPU by then (not a goal: it tells where a slow start comes from)
+  double CpuMilliseconds = 0; // the whole run's CPU (not a goal: it tells where a slow start comes from)
   long PeakKilobytes = 0;
 };
 
-// When a look started, and the program's CPU time then.
+// When a look started, and the CPU time of the program's threads running then.
 struct TMoment {
   TClock::time_point At;
   double CpuMilliseconds = 0;
@@ -162,8 +166,10 @@ private:
     if (!Peak)
       throw std::runtime_error("the program ended before its memory could be read");
     Program.Stop(SIGTERM);
+    if (!Program.CpuTime())
+      throw std::runtime_error("the program's CPU time could not be read");
     return {std::chrono::duration<double, std::milli>(Painted.At - Program.ExecTime()).count(),
-            Painted.CpuMilliseconds, *Peak};
+            std::chrono::duration<double, std::milli>(*Program.CpuTime()).count(), *Peak};
   }
 
   void Note(const TProcess &Program, const TMoment &Look, const std::string &What) {
@@ -202,7 +208,7 @@ int Run(const TBenchOptions &Options) {
   TStartupRun Runner(Server, Session, IntervalMs, Trace);
 
   std::printf("Start-up on Xvfb %s, %d runs each, alternated; a look every %.0f ms. Per run: exec to painted "
-              "window, the program's CPU by then, peak memory once settled:\n",
+              "window, the whole run's CPU (every thread), peak memory once settled:\n",
               Server.DisplayName().c_str(), Runs, IntervalMs);
   std::printf("  %4s %13s %13s %13s %13s %13s %13s\n", "run", "tamborel ms", "xmessage ms", "tamborel CPU",
               "xmessage CPU", "tamborel kB", "xmessage kB");
@@ -246,7 +252,8 @@ int Run(const TBenchOptions &Options) {
   std::printf("  %4s %13.1f %13.1f %13.1f %13.1f %13.0f %13.0f\n", "med", Tms, Xms, Tcpu, Xcpu, Tkb, Xkb);
   ReportRatio("start-up, exec to painted window, tamborel against xmessage", Tms / Xms, 1);
   ReportRatio("start-up, peak memory (VmHWM), tamborel against xmessage", Tkb / Xkb, 2);
-  ReportFigure("start-up, CPU by the first paint, tamborel against xmessage", "ratio " + Fixed(Tcpu / Xcpu, 2));
+  ReportFigure("start-up, CPU of the whole run (every thread), tamborel against xmessage",
+               "ratio " + Fixed(Tcpu / Xcpu, 2));
   return RatiosReported() > 0 ? 0 : 1;
 }
 

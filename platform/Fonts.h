@@ -8,8 +8,9 @@
 Fl_Font FontNamed(const char *Name, bool Bold);
 
 // Loads fontconfig's configuration and caches on a thread of their own, so
-// that work overlaps the window being set up instead of delaying the first
-// text drawn. Call once the display is open.
+// that work overlaps the display being opened and the window being set up
+// instead of delaying the first text drawn. Nothing else may use fontconfig
+// until WaitForFonts has returned.
 void StartLoadingFonts();
 
 // Waits for StartLoadingFonts's thread, if one runs: call before FLTK draws

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -64,19 +65,47 @@ void MeasureStopIcon(const Fl_Label *, int &W, int &H) { W = H = 0; }
 
 constexpr auto StopIconLabel = static_cast<Fl_Labeltype>(FL_FREE_LABELTYPE);
 
-// Opens the display in the "C" character locale. Nothing in the program takes
-// typed text, so the input method FLTK sets up with the display buys nothing;
-// in a UTF-8 locale it costs Xlib's UTF-8 compose table (about 11 ms of CPU
-// and 0.5 MB) and 32 font-set round trips at every start. Text is drawn
-// through Xft, in UTF-8, whatever the locale; keys arrive as before.
+// X errors are reported on stderr and the program goes on, as FLTK's own
+// handler does.
+int ReportXError(Display *D, XErrorEvent *E) {
+  char Error[128], Code[16], Request[128];
+  XGetErrorText(D, E->error_code, Error, sizeof Error);
+  std::snprintf(Code, sizeof Code, "%d", E->request_code);
+  XGetErrorDatabaseText(D, "XRequest", Code, Code, Request, sizeof Request);
+  std::fprintf(stderr, "tamborel: X error in %s: %s (resource 0x%lx)\n", Request, Error,
+               E->resourceid);
+  return 0;
+}
+
+// The atoms FLTK and the form look up one at a time, each a round trip to the
+// server; asked for together they cost one, and Xlib answers the single
+// lookups from its cache.
+constexpr const char *KnownAtoms[] = {
+    "WM_DELETE_WINDOW", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS", "CLIPBOARD", "TIMESTAMP",
+    "PRIMARY_TIMESTAMP", "CLIPBOARD_TIMESTAMP", "XdndAware", "XdndSelection", "XdndEnter",
+    "XdndTypeList", "XdndPosition", "XdndLeave", "XdndDrop", "XdndStatus", "XdndActionCopy",
+    "XdndFinished", "text/uri-list", "text/plain;charset=UTF-8", "text/plain;charset=utf-8",
+    "text/plain", "TEXT", "COMPOUND_TEXT", "UTF8_STRING", "image/bmp", "image/png", "INCR",
+    "_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_FULLSCREEN_MONITORS", "_NET_WORKAREA",
+    "_NET_WM_ICON", "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS"};
+
+// Opens the display and hands it to FLTK. Opened by FLTK, it would first set
+// the character locale from the environment, and in a UTF-8 locale Xlib would
+// load the UTF-8 compose table (about 11 ms of CPU and 0.5 MB) and make 32
+// font-set round trips for an input method that nothing here uses: the
+// program takes no typed text. So the program keeps the "C" locale it starts
+// in; text is drawn through Xft, in UTF-8, whatever the locale, and keys
+// arrive as before.
 void OpenDisplay() {
-  struct TRestoreLcAll {
-    const char *Saved = std::getenv("LC_ALL");
-    const std::string Kept = Saved ? Saved : "";
-    ~TRestoreLcAll() { Saved ? setenv("LC_ALL", Kept.c_str(), 1) : unsetenv("LC_ALL"); }
-  } Restore;
-  setenv("LC_ALL", "C", 1);
-  fl_open_display();
+  XSetLocaleModifiers("");
+  XSetErrorHandler(ReportXError);
+  Display *D = XOpenDisplay(nullptr);
+  if (!D)
+    throw Exception(std::string("Can't open display: ") + XDisplayName(nullptr));
+  Atom Ignored[std::size(KnownAtoms)];
+  XInternAtoms(D, const_cast<char **>(KnownAtoms), int(std::size(KnownAtoms)), False, Ignored);
+  fl_open_display(D);
 }
 
 } // namespace
@@ -101,8 +130,8 @@ std::string TApplication::WithFullStop(std::string Message) {
 
 void TApplication::Initialize() {
   Fl::fatal = ThrowFatal;
+  StartLoadingFonts(); // on a thread of its own, while the display is opened
   OpenDisplay();
-  StartLoadingFonts();
   XSetIOErrorHandler(ConnectionLost);
   Fl::visual(FL_RGB);
 

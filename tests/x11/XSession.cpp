@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,12 @@ bool WaitFor(const std::function<bool()> &Done, TDuration Timeout, TDuration Int
 }
 
 namespace {
+
+std::chrono::nanoseconds CpuOf(const rusage &Usage) {
+  using namespace std::chrono;
+  return seconds(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+         microseconds(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec);
+}
 
 [[noreturn]] void ThrowErrno(const std::string &What) {
   throw std::runtime_error(What + ": " + std::strerror(errno));
@@ -188,9 +195,12 @@ std::optional<int> TProcess::WaitForExit(TDuration Timeout) {
   WaitFor(
       [&] {
         int WaitStatus = 0;
-        const pid_t Done = waitpid(ChildPid, &WaitStatus, WNOHANG);
-        if (Done == ChildPid)
+        rusage Usage{};
+        const pid_t Done = wait4(ChildPid, &WaitStatus, WNOHANG, &Usage);
+        if (Done == ChildPid) {
           Exit = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
+          Cpu = CpuOf(Usage);
+        }
         Reaped = Done == ChildPid || (Done < 0 && errno != EINTR);
         return Reaped;
       },
@@ -211,8 +221,11 @@ void TProcess::Stop(int Signal, TDuration Grace) {
     return;
   kill(ChildPid, SIGKILL);
   int WaitStatus = 0;
-  if (waitpid(ChildPid, &WaitStatus, 0) == ChildPid)
+  rusage Usage{};
+  if (wait4(ChildPid, &WaitStatus, 0, &Usage) == ChildPid) {
     Exit = 128 + SIGKILL;
+    Cpu = CpuOf(Usage);
+  }
   Reaped = true;
 }
 

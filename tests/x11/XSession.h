@@ -68,6 +68,9 @@ public:
   std::optional<int> WaitForExit(TDuration Timeout);
   // The same, already known: the child has been reaped.
   std::optional<int> ExitStatus() const { return Exit; }
+  // The CPU time (user and system) the child used in all, every thread
+  // counted, once it has been reaped.
+  std::optional<std::chrono::nanoseconds> CpuTime() const { return Cpu; }
   // Sends Signal, unless the child has been reaped.
   void Kill(int Signal);
   // Signal, then SIGKILL when the child is still there after Grace; reaps it.
@@ -81,6 +84,7 @@ private:
   pid_t ChildPid = -1;
   bool Reaped = false;
   std::optional<int> Exit;
+  std::optional<std::chrono::nanoseconds> Cpu;
   TClock::time_point Executed;
   std::FILE *Out = nullptr;
   std::FILE *Err = nullptr;
