@@ -118,10 +118,8 @@ void TForm::Load(const TFormDescription &D) {
     case TComponentClass::Image: {
       auto *Image = new TImage(this);
       Image->Stretch = C.Stretch;
-      if (!C.Picture.empty()) {
+      if (!C.Picture.empty())
         Image->Picture = std::make_unique<TJPEGImage>(C.Picture);
-        Image->Picture->StartDecoding(); // while the window is made and mapped
-      }
       Image->Widget().color(ToFlColor(D.Color));
       Control = Image;
       break;

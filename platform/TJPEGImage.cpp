@@ -81,11 +81,12 @@ TJPEGImage::TJPEGImage(std::span<const std::uint8_t> Data) : FData(Data) {
   FHeight = static_cast<int>(D.Info.image_height);
 }
 
-namespace {
-
-std::vector<std::uint8_t> Decode(std::span<const std::uint8_t> Data, int Width, int Height) {
-  TDecompressor D(Data);
-  std::vector<std::uint8_t> Rgb(std::size_t(Width) * Height * 3);
+const std::vector<std::uint8_t> &TJPEGImage::Bitmap() {
+  if (FDecoded)
+    return FBitmap;
+  FDecoded = true; // a failure is final too
+  TDecompressor D(FData);
+  std::vector<std::uint8_t> Rgb(std::size_t(FWidth) * FHeight * 3);
   D.Run([&] {
     jpeg_read_header(&D.Info, TRUE);
     D.Info.out_color_space = JCS_RGB;
@@ -98,20 +99,6 @@ std::vector<std::uint8_t> Decode(std::span<const std::uint8_t> Data, int Width, 
     }
     jpeg_finish_decompress(&D.Info);
   });
-  return Rgb;
-}
-
-} // namespace
-
-void TJPEGImage::StartDecoding() {
-  if (!FDecoded && !FDecoding.valid())
-    FDecoding = std::async(std::launch::async, Decode, FData, FWidth, FHeight);
-}
-
-const std::vector<std::uint8_t> &TJPEGImage::Bitmap() {
-  if (FDecoded)
-    return FBitmap;
-  FDecoded = true; // a failure is final too
-  FBitmap = FDecoding.valid() ? FDecoding.get() : Decode(FData, FWidth, FHeight);
+  FBitmap = std::move(Rgb);
   return FBitmap;
 }

@@ -3,7 +3,6 @@
 // pixels are decoded the first time they are asked for and kept.
 
 #include <cstdint>
-#include <future>
 #include <span>
 #include <vector>
 
@@ -23,16 +22,10 @@ public:
   // decode is not tried again and later calls return an empty bitmap.
   const std::vector<std::uint8_t> &Bitmap();
 
-  // Starts decoding on a thread of its own, so the pixels are ready, or
-  // nearly, when Bitmap is first called. Bitmap then waits for that decode
-  // and reports its failure; the result is the same either way.
-  void StartDecoding();
-
 private:
   std::span<const std::uint8_t> FData;
   int FWidth = 0;
   int FHeight = 0;
   bool FDecoded = false; // FBitmap is final, full or (after a failure) empty
   std::vector<std::uint8_t> FBitmap;
-  std::future<std::vector<std::uint8_t>> FDecoding; // valid while a StartDecoding runs
 };
