@@ -67,4 +67,36 @@ TEST_F(TOneStepWindow, UncoveringRepaintsThePictureOnlyWhereItWasCovered) {
   EXPECT_TRUE(WaitForScreen(Expected, "the repaint of the uncovered part"));
 }
 
+// A 16-bit screen keeps 5 bits of red, 6 of green and 5 of blue.
+constexpr TColor Kept565 = 0xF8FCF8;
+
+class TShallowScreen : public TWindowTest {
+protected:
+  TShallowScreen() : TWindowTest(96, 16) {}
+};
+
+// The picture takes another way to the server on such a screen than on a
+// 24-bit one, and is dithered to the screen's colours: every pixel must be
+// the photograph's, stretched, to within one step of the screen's colours
+// (8 in red and blue, 4 in green). The lines' pure colours come out exact.
+TEST_F(TShallowScreen, ShowsThePictureDitheredAndTheLineExact) {
+  const TScreenshot Picture = StretchedPicture(Client.Width, Client.Height);
+  TScreenshot Tolerated = Picture; // the photograph, with the screen's own pixel wherever it is close enough
+  for (std::size_t I = 0; I < Picture.Pixels.size(); ++I) {
+    const TColor Want = Picture.Pixels[I], Got = Background.Pixels[I];
+    const auto Near = [](int A, int B, int Step) { return A - B < Step && B - A < Step; };
+    if (Near(GetRValue(Want), GetRValue(Got), 8) && Near(GetGValue(Want), GetGValue(Got), 4) &&
+        Near(GetBValue(Want), GetBValue(Got), 8))
+      Tolerated.Pixels[I] = Got;
+  }
+  EXPECT_TRUE(MatchesOutsideButtons(Tolerated, Background))
+      << "the photograph, stretched, within one step of the screen's colours";
+
+  std::vector<TPixelWrite> Line = OneStepWrites(0);
+  for (TPixelWrite &Write : Line)
+    Write.Color &= Kept565;
+  Click(Button1.Left + Button1.Width / 2, Button1.Top + Button1.Height / 2);
+  EXPECT_TRUE(WaitForScreen(WithWrites(Background, Line), "the line of the first click"));
+}
+
 } // namespace

@@ -47,6 +47,7 @@ void TWindowTest::Start() {
   try {
     TXServerOptions Screen;
     Screen.Dpi = Dpi;
+    Screen.Depth = Depth;
     Screen.StartTimeout = StartTimeout;
     Server = std::make_unique<TXServer>(Screen);
     Session = std::make_unique<TXSession>(Server->DisplayName(), StartTimeout);

@@ -27,7 +27,7 @@ protected:
   static constexpr TDuration StartTimeout = 10s;
   static constexpr TDuration ChangeTimeout = 10s;
 
-  explicit TWindowTest(int Dpi = 96) : Dpi(Dpi) {}
+  explicit TWindowTest(int Dpi = 96, int Depth = 24) : Dpi(Dpi), Depth(Depth) {}
 
   void SetUp() override;
   void TearDown() override;
@@ -105,6 +105,7 @@ protected:
   void CloseAndExpectCleanExit(TDuration Timeout = 10s);
 
   const int Dpi;                      // the X server's, given to it with -dpi
+  const int Depth;                    // the X server's screen depth: 24, or 16 for a shallow screen
   std::unique_ptr<TXServer> Server;   // the test's own X server
   std::unique_ptr<TProcess> Program;  // tamborel on it
   std::unique_ptr<TXSession> Session; // the test's own connection

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -378,16 +379,24 @@ std::optional<unsigned long> TXSession::WaitForWindow(const std::string &Name, T
 
 namespace {
 
-// The image as colours; the server runs at depth 24 (TrueColor), eight bits a channel.
+// One channel of a TrueColor pixel as eight bits; a channel of fewer bits
+// (a 16-bit screen's 5 or 6) gives its bits at the top, the rest 0.
+unsigned Channel(unsigned long Pixel, unsigned long Mask) {
+  const unsigned Bits = static_cast<unsigned>(std::popcount(Mask));
+  const unsigned Value = static_cast<unsigned>((Pixel & Mask) >> Shift(Mask));
+  return Bits >= 8 ? Value >> (Bits - 8) : Value << (8 - Bits);
+}
+
+// The image as colours; the server's screen is TrueColor.
 TScreenshot ToScreenshot(XImage *Image, int Width, int Height) {
-  const int R = Shift(Image->red_mask), G = Shift(Image->green_mask), B = Shift(Image->blue_mask);
   TScreenshot Shot{Width, Height, {}};
   Shot.Pixels.resize(static_cast<std::size_t>(Width) * Height);
   for (int Y = 0; Y < Height; ++Y)
     for (int X = 0; X < Width; ++X) {
       const unsigned long P = XGetPixel(Image, X, Y);
-      Shot.At(X, Y) =
-          static_cast<TColor>(((P >> R) & 0xFF) | ((P >> G) & 0xFF) << 8 | ((P >> B) & 0xFF) << 16);
+      Shot.At(X, Y) = static_cast<TColor>(Channel(P, Image->red_mask) |
+                                          Channel(P, Image->green_mask) << 8 |
+                                          Channel(P, Image->blue_mask) << 16);
     }
   return Shot;
 }
@@ -499,11 +508,16 @@ void TXSession::DestroyWindow(unsigned long Window) {
 }
 
 unsigned long TXSession::PixelValue(TColor Colour) const {
-  // The screen is TrueColor: a pixel value is the channels at the visual's masks.
+  // The screen is TrueColor: a pixel value is the channels at the visual's
+  // masks, each cut to the mask's width.
   const Visual *Screen = DefaultVisual(X, DefaultScreen(X));
-  return static_cast<unsigned long>(GetRValue(Colour)) << Shift(Screen->red_mask) |
-         static_cast<unsigned long>(GetGValue(Colour)) << Shift(Screen->green_mask) |
-         static_cast<unsigned long>(GetBValue(Colour)) << Shift(Screen->blue_mask);
+  const auto Place = [](unsigned Value, unsigned long Mask) {
+    const int Bits = std::popcount(Mask);
+    return static_cast<unsigned long>(Bits >= 8 ? Value << (Bits - 8) : Value >> (8 - Bits))
+           << Shift(Mask);
+  };
+  return Place(GetRValue(Colour), Screen->red_mask) | Place(GetGValue(Colour), Screen->green_mask) |
+         Place(GetBValue(Colour), Screen->blue_mask);
 }
 
 unsigned long TXSession::MapCover(const TRect &Area, TColor Colour) {
