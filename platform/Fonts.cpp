@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -13,8 +14,13 @@ std::jthread FontLoader; // joined by WaitForFonts, or at exit
 }
 
 void StartLoadingFonts() {
-  if (!FontLoader.joinable())
+  if (FontLoader.joinable())
+    return;
+  try {
     FontLoader = std::jthread([] { FcInit(); });
+  } catch (const std::system_error &) {
+    // No thread to be had: fontconfig loads when the first text is drawn.
+  }
 }
 
 void WaitForFonts() {

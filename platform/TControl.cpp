@@ -211,10 +211,13 @@ private:
         Source->data() + std::size_t(std::int64_t(Row) * Sh / Th) * Picture.Width() * 3;
     const TPixelLayout L = Layout;
     for (const int Sx : Column) {
+      if (Sx < 0) {
+        *Out++ = 0;
+        continue;
+      }
       const std::uint8_t *P = From + std::size_t(Sx) * 3;
-      *Out++ = Sx < 0 ? 0
-                      : std::uint32_t{P[0]} << L.RedShift | std::uint32_t{P[1]} << L.GreenShift |
-                            std::uint32_t{P[2]} << L.BlueShift;
+      *Out++ = std::uint32_t{P[0]} << L.RedShift | std::uint32_t{P[1]} << L.GreenShift |
+               std::uint32_t{P[2]} << L.BlueShift;
     }
   }
 
