@@ -63,6 +63,11 @@ public:
   // after it, in order. Without a display the message goes to stderr.
   void ShowException(const Exception &E);
 
+  // Shows the queued messages' boxes, one after another; while a box is open
+  // it does nothing, as that box shows the rest when it closes. The window
+  // system calls it when HandleExceptionLater's message is due.
+  void ShowPending();
+
   // The executable's file name without its folder, cut at its first full
   // stop, lower case after the first character.
   std::string Title;
@@ -79,7 +84,6 @@ public:
 private:
   static std::optional<std::string> MessageOf(std::exception_ptr Error); // none for EAbort
   void Queue(const std::string &Message);
-  void ShowPending();
 
   // Window system: the running executable's path.
   static std::string ExecutablePath();
