@@ -91,8 +91,10 @@ void TApplication::ShowPending() {
   while (!FPending.empty()) {
     const std::string Message = FPending.front();
     FPending.pop_front();
-    if (!ShowMessageBox(Message))
+    if (!ShowMessageBox(Message)) {
       std::fprintf(stderr, "%s: %s\n", Title.c_str(), Message.c_str());
+      std::fflush(stderr); // a C runtime may buffer it when it is not a console
+    }
   }
   FShowing = false;
 }
