@@ -1,0 +1,24 @@
+# What both mingw-w64 toolchain files share; they set TAMBOREL_MINGW_TRIPLE
+# and CMAKE_SYSTEM_PROCESSOR first.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER   ${TAMBOREL_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TAMBOREL_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER  ${TAMBOREL_MINGW_TRIPLE}-windres)
+set(CMAKE_AR           ${TAMBOREL_MINGW_TRIPLE}-gcc-ar-posix CACHE FILEPATH "")
+set(CMAKE_RANLIB       ${TAMBOREL_MINGW_TRIPLE}-gcc-ranlib-posix CACHE FILEPATH "")
+
+# Libraries and headers come from the target's tree and from the prefixes in
+# CMAKE_PREFIX_PATH (such as the JPEG library script/windows-jpeg builds),
+# never from the host's, whose libjpeg.a is a Linux one; programs run during
+# the build come from the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${TAMBOREL_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The compiler's own runtime (libgcc, libstdc++, winpthread) goes into each
+# .exe, which then needs no DLL beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
