@@ -6,6 +6,7 @@
 
 #include "TWindowCanvas.h"
 #include "platform/TApplication.h"
+#include "platform/Stretch.h"
 #include "platform/TForm.h"
 
 #include <algorithm>
@@ -40,52 +41,80 @@ TButton *ButtonOf(const std::vector<TControl *> &Controls, HWND Window) {
   return nullptr;
 }
 
-// Draws Image's picture into its bounds; false when there is none to show.
-bool PaintPicture(HDC Dc, TImage &Image) {
-  TControlHandle &H = Image.Handle();
+// The decoded picture, or nullptr when there is none to show. Decoding
+// happens here, at the first paint, and is kept for every later one.
+const std::vector<std::uint8_t> *Decoded(TImage &Image) {
   if (!Image.Picture)
-    return false;
-  if (H.Dib.empty()) {
-    const std::vector<std::uint8_t> *Rgb = nullptr;
-    try {
-      Rgb = &Image.Picture->Bitmap(); // decoded here, at the first paint
-    } catch (...) {
-      Application->HandleExceptionLater(); // a message box must not open inside a paint
-      return false;
-    }
-    if (Rgb->empty())
-      return false;
-    const int W = Image.Picture->Width(), Ht = Image.Picture->Height();
-    const std::size_t Stride = (std::size_t(W) * 3 + 3) & ~std::size_t(3);
-    H.Dib.assign(Stride * Ht, 0);
-    for (int Y = 0; Y < Ht; ++Y)
-      for (int X = 0; X < W; ++X) {
-        const std::uint8_t *From = Rgb->data() + (std::size_t(Y) * W + X) * 3;
-        std::uint8_t *To = H.Dib.data() + Stride * Y + std::size_t(X) * 3;
-        To[0] = From[2];
-        To[1] = From[1];
-        To[2] = From[0];
-      }
-    BITMAPINFOHEADER &Info = H.DibInfo.bmiHeader;
-    Info.biSize = sizeof Info;
-    Info.biWidth = W;
-    Info.biHeight = -Ht; // top-down rows, as decoded
-    Info.biPlanes = 1;
-    Info.biBitCount = 24;
-    Info.biCompression = BI_RGB;
+    return nullptr;
+  try {
+    const std::vector<std::uint8_t> &Rgb = Image.Picture->Bitmap();
+    return Rgb.empty() ? nullptr : &Rgb;
+  } catch (...) {
+    Application->HandleExceptionLater(); // a message box must not open inside a paint
+    return nullptr;
   }
-  const int Sw = H.DibInfo.bmiHeader.biWidth, Sh = -H.DibInfo.bmiHeader.biHeight;
-  const RECT &B = H.Bounds;
+}
+
+// Draws the part of Image's picture that lies in Clip; returns the picture's
+// area on the form (empty when there is none to show).
+RECT PaintPicture(HDC Dc, TImage &Image, const RECT &Clip) {
+  const std::vector<std::uint8_t> *Rgb = Decoded(Image);
+  if (!Rgb)
+    return {};
+  const int Sw = Image.Picture->Width(), Sh = Image.Picture->Height();
+  const RECT &B = Image.Handle().Bounds;
   const int Tw = Image.Stretch ? B.right - B.left : Sw, Th = Image.Stretch ? B.bottom - B.top : Sh;
-  // Rows and columns dropped or repeated; on a screen of 256 colours or
-  // fewer the system's halftoning gives a far better picture.
-  const bool FewColours = GetDeviceCaps(Dc, BITSPIXEL) * GetDeviceCaps(Dc, PLANES) <= 8;
-  SetStretchBltMode(Dc, FewColours ? HALFTONE : COLORONCOLOR);
-  if (FewColours)
+  const RECT Area{B.left, B.top, B.left + Tw, B.top + Th};
+  RECT Part;
+  if (Tw <= 0 || Th <= 0 || !IntersectRect(&Part, &Area, &Clip))
+    return Area;
+  const int W = Part.right - Part.left, H = Part.bottom - Part.top;
+
+  BITMAPINFO Info{};
+  Info.bmiHeader.biSize = sizeof Info.bmiHeader;
+  Info.bmiHeader.biPlanes = 1;
+  Info.bmiHeader.biCompression = BI_RGB;
+  if (GetDeviceCaps(Dc, BITSPIXEL) * GetDeviceCaps(Dc, PLANES) <= 8) {
+    // 256 colours or fewer: the system's halftoning makes the best of them.
+    std::vector<std::uint8_t> &Bgr = Image.Handle().Pixels;
+    const std::size_t Stride = (std::size_t(Sw) * 3 + 3) & ~std::size_t(3); // rows padded to 4 bytes
+    if (Bgr.empty()) {
+      Bgr.assign(Stride * Sh, 0);
+      for (std::size_t Y = 0; Y < std::size_t(Sh); ++Y)
+        for (std::size_t X = 0; X < std::size_t(Sw); ++X)
+          for (std::size_t C = 0; C < 3; ++C)
+            Bgr[Stride * Y + X * 3 + C] = (*Rgb)[(Y * Sw + X) * 3 + 2 - C];
+    }
+    Info.bmiHeader.biWidth = Sw;
+    Info.bmiHeader.biHeight = -Sh; // top-down rows, as decoded
+    Info.bmiHeader.biBitCount = 24;
+    SetStretchBltMode(Dc, HALFTONE);
     SetBrushOrgEx(Dc, 0, 0, nullptr);
-  StretchDIBits(Dc, B.left, B.top, Tw, Th, 0, 0, Sw, Sh, H.Dib.data(), &H.DibInfo, DIB_RGB_COLORS,
-                SRCCOPY);
-  return Tw >= B.right - B.left && Th >= B.bottom - B.top;
+    StretchDIBits(Dc, Area.left, Area.top, Tw, Th, 0, 0, Sw, Sh, Bgr.data(), &Info, DIB_RGB_COLORS,
+                  SRCCOPY);
+    return Area;
+  }
+  // Otherwise rows and columns dropped or repeated here, as every other
+  // window system of the program does, rather than by the system's
+  // StretchDIBits, whose choice of rows differs from one system to another.
+  std::vector<std::uint32_t> Strip(static_cast<std::size_t>(W) * H);
+  std::vector<int> Column(static_cast<std::size_t>(W));
+  for (int X = 0; X < W; ++X)
+    Column[X] = StretchedFrom(Part.left - Area.left + X, Sw, Tw);
+  for (int Y = 0; Y < H; ++Y) {
+    const std::uint8_t *Row =
+        Rgb->data() + std::size_t(StretchedFrom(Part.top - Area.top + Y, Sh, Th)) * Sw * 3;
+    std::uint32_t *Out = Strip.data() + std::size_t(Y) * W;
+    for (int X = 0; X < W; ++X) {
+      const std::uint8_t *P = Row + std::size_t(Column[X]) * 3;
+      Out[X] = std::uint32_t{P[0]} << 16 | std::uint32_t{P[1]} << 8 | P[2]; // 0x00RRGGBB
+    }
+  }
+  Info.bmiHeader.biWidth = W;
+  Info.bmiHeader.biHeight = -H;
+  Info.bmiHeader.biBitCount = 32;
+  SetDIBitsToDevice(Dc, Part.left, Part.top, W, H, 0, 0, 0, H, Strip.data(), &Info, DIB_RGB_COLORS);
+  return Area;
 }
 
 } // namespace
@@ -152,7 +181,9 @@ void TFormWindow::Show() {
     LastFocus = Order.front()->Handle().Window;
   ShowWindow(Window, SW_SHOWDEFAULT); // maximised or minimised when started so
   UpdateWindow(Window);
-  if (LastFocus && GetActiveWindow() == Window)
+  // The focus too activates the window, should showing it not have (Wine
+  // activates its own windows when the X server says so, later).
+  if (LastFocus && !IsIconic(Window))
     SetFocus(LastFocus);
 }
 
@@ -210,22 +241,16 @@ LRESULT TFormWindow::Handle(UINT Message, WPARAM W, LPARAM L) {
 void TFormWindow::Paint() {
   PAINTSTRUCT Paint;
   HDC Dc = BeginPaint(Window, &Paint);
-  bool Covered = false;
+  // The DC is the window's own, the canvas's too: what is set here goes.
+  const int Saved = SaveDC(Dc);
+  // The pictures, in creation order; the form's colour wherever none lies.
   for (TControl *Control : Controls)
-    if (auto *Image = dynamic_cast<TImage *>(Control))
-      Covered = PaintPicture(Dc, *Image) && Image->Align == alClient;
-  if (!Covered) {
-    // Around an unstretched picture, or with none: the form's colour.
-    for (TControl *Control : Controls)
-      if (auto *Image = dynamic_cast<TImage *>(Control); Image && !Image->Handle().Dib.empty()) {
-        const RECT &B = Image->Handle().Bounds;
-        const int Sw = Image->Handle().DibInfo.bmiHeader.biWidth;
-        const int Sh = -Image->Handle().DibInfo.bmiHeader.biHeight;
-        ExcludeClipRect(Dc, B.left, B.top, B.left + (Image->Stretch ? B.right - B.left : Sw),
-                        B.top + (Image->Stretch ? B.bottom - B.top : Sh));
-      }
-    FillRect(Dc, &Paint.rcPaint, Background);
-  }
+    if (auto *Image = dynamic_cast<TImage *>(Control)) {
+      const RECT Area = PaintPicture(Dc, *Image, Paint.rcPaint);
+      ExcludeClipRect(Dc, Area.left, Area.top, Area.right, Area.bottom);
+    }
+  FillRect(Dc, &Paint.rcPaint, Background);
+  RestoreDC(Dc, Saved);
   EndPaint(Window, &Paint);
 }
 

@@ -18,10 +18,9 @@ struct TControlHandle {
   HWND Window = nullptr;       // a button's window, once the form holds it
   RECT Bounds{};               // in the form's client area
   HFONT Font = nullptr;        // a button's caption font, owned
-  // A picture's pixels as the system takes them (BGR rows, each padded to 4
-  // bytes), made from the decoded picture at its first paint.
-  std::vector<std::uint8_t> Dib;
-  BITMAPINFO DibInfo{};
+  // A picture's pixels as the system's halftoning takes them (BGR rows, each
+  // padded to 4 bytes), on screens of 256 colours or fewer.
+  std::vector<std::uint8_t> Pixels;
 };
 
 // The form's top-level window: WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, of a

@@ -13,8 +13,8 @@ protected:
 };
 
 TEST_P(TScaledWindow, WindowAndButtonsScaleWithTheScreen) {
-  EXPECT_EQ(Client.Width, Dpi * 526 / 96);
-  EXPECT_EQ(Client.Height, Dpi * 480 / 96);
+  EXPECT_EQ(Outer.Width, Dpi * 526 / 96);
+  EXPECT_EQ(Outer.Height, Dpi * 480 / 96);
 
   const struct {
     const char *Name;

@@ -54,7 +54,7 @@ void TWindowTest::Start() {
     X = Session->Handle();
     TProcessOptions Launch;
     Launch.Display = Server->DisplayName();
-    Program = std::make_unique<TProcess>(TAMBOREL_EXECUTABLE, std::vector<std::string>{}, Launch);
+    Program = StartProgram(TAMBOREL_EXECUTABLE, Launch, Dpi);
   } catch (const std::exception &Error) {
     FAIL() << Error.what();
   }
@@ -62,11 +62,12 @@ void TWindowTest::Start() {
 
 void TWindowTest::WaitForWindow() {
   const std::optional<TTamborelWindow> Window =
-      WaitForTamborelWindow(*Session, StartTimeout, [&] { return !Program->Running(); });
+      WaitForProgramWindow(*Session, StartTimeout, [&] { return !Program->Running(); });
   if (const std::optional<int> Ended = Program->ExitStatus())
     FAIL() << "tamborel ended before showing its window, exit status " << *Ended;
   ASSERT_TRUE(Window) << "no viewable window \"Tamborel\" with two child windows";
   TopLevel = Window->Id;
+  Outer = Window->Outer;
   Client = Window->Client;
   Button1 = Window->Button1;
   Button2 = Window->Button2;
@@ -74,14 +75,15 @@ void TWindowTest::WaitForWindow() {
 }
 
 void TWindowTest::WaitForPaint() {
-  TPaintWatch Painted({TopLevel, Client, Button1, Button2, ChildWindows});
+  TPaintWatch Painted({TopLevel, Outer, Client, Button1, Button2, ChildWindows});
   const auto Shot = WaitFor(std::ref(Painted), StartTimeout, "the first paint");
   ASSERT_TRUE(Shot);
   Background = *Shot;
 }
 
 TScreenshot TWindowTest::Screenshot() {
-  std::optional<TScreenshot> Shot = Session->Screenshot(TopLevel, {0, 0, Client.Width, Client.Height});
+  std::optional<TScreenshot> Shot = Session->Screenshot(
+      TopLevel, {Client.Left - Outer.Left, Client.Top - Outer.Top, Client.Width, Client.Height});
   if (!Shot) {
     ADD_FAILURE() << "XGetImage failed, X error " << Session->LastError();
     return {};

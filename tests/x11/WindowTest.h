@@ -6,9 +6,11 @@
 // machinery is the X session library's, and the fixture turns what goes wrong
 // there into test failures.
 //
-// There is no window manager, so the top-level window is the client area,
-// and keyboard focus follows the pointer.
+// There is no window manager, so keyboard focus follows the pointer. The
+// top-level window is the client area, or under Wine the client area with
+// the frame Wine draws around it.
 
+#include "ProgramUnderTest.h"
 #include "Screenshot.h"
 #include "XSession.h"
 
@@ -111,7 +113,8 @@ protected:
   std::unique_ptr<TXSession> Session; // the test's own connection
   _XDisplay *X = nullptr;             // the same, for Xlib
   unsigned long TopLevel = 0;      // the program's window, WM_NAME "Tamborel"
-  TRect Client;                    // its place on the screen and its size
+  TRect Outer;                     // its place on the screen and its size, frame included
+  TRect Client;                    // the client area's place on the screen and its size
   TRect Button1, Button2;          // "One Step" and "Start"/"Stop", in client coordinates
   std::vector<TRect> ChildWindows; // the top-level window's children: the buttons
   TScreenshot Background;          // the first fully painted screenshot

@@ -557,7 +557,7 @@ std::optional<TTamborelWindow> WaitForTamborelWindow(TXSession &Session, TDurati
         const std::optional<TWindowInfo> About = Id ? Session.Info(*Id) : std::nullopt;
         if (!About || !About->Viewable)
           return false;
-        TTamborelWindow Window{*Id, About->Area, {}, {}, {}};
+        TTamborelWindow Window{*Id, About->Area, About->Area, {}, {}, {}};
         for (const TWindowInfo &Child : Session.Children(*Id))
           if (Child.Viewable)
             Window.ChildWindows.push_back(Child.Area);

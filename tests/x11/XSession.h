@@ -201,7 +201,8 @@ private:
 // buttons as child windows.
 struct TTamborelWindow {
   unsigned long Id = 0;
-  TRect Client;                    // its place on the screen and its size
+  TRect Outer;                     // the X window's place on the screen and its size
+  TRect Client;                    // the client area's place on the screen and its size
   TRect Button1, Button2;          // "One Step" and "Start"/"Stop", in client coordinates
   std::vector<TRect> ChildWindows; // all its viewable children: the buttons
 };

@@ -6,6 +6,7 @@
 
 #include "Animation.h"
 #include "Input.h"
+#include "ProgramUnderTest.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ protected:
     Session = std::make_unique<TXSession>(Server->DisplayName());
     TProcessOptions Options;
     Options.Display = Server->DisplayName();
-    Program = std::make_unique<TProcess>(Executable, std::vector<std::string>{}, Options);
+    Program = StartProgram(Executable, Options);
   }
 
   void TearDown() override {
@@ -91,9 +92,11 @@ TEST_P(TShownPicture, IsShownStretchedWithNoOutput) {
   const TShown &Variant = GetParam();
   Launch(Variant.Executable);
   const std::optional<TTamborelWindow> Window =
-      WaitForTamborelWindow(*Session, 10s, [&] { return !Program->Running(); });
+      WaitForProgramWindow(*Session, 10s, [&] { return !Program->Running(); });
   ASSERT_TRUE(Window) << "no window; exit status " << Program->ExitStatus().value_or(-1);
-  const TRect Client{0, 0, Window->Client.Width, Window->Client.Height};
+  // The client area, in the top-level window's coordinates.
+  const TRect Client{Window->Client.Left - Window->Outer.Left, Window->Client.Top - Window->Outer.Top,
+                     Window->Client.Width, Window->Client.Height};
   const TScreenshot Expected = StretchedPictureOf(Variant.File, Client.Width, Client.Height);
 
   std::optional<TScreenshot> Shot;
@@ -151,7 +154,9 @@ class TNotAJpeg : public TPictureVariant, public ::testing::WithParamInterface<b
 
 TEST_P(TNotAJpeg, ShowsTheDecodersMessageThenEndsNormallyWhenAnswered) {
   Launch(TAMBOREL_NOTJPEG);
-  const std::string Title = std::filesystem::path(TAMBOREL_NOTJPEG).filename().string();
+  // The file's name up to its first full stop (".exe" on Windows).
+  std::string Title = std::filesystem::path(TAMBOREL_NOTJPEG).filename().string();
+  Title = Title.substr(0, Title.find('.'));
   ASSERT_EQ(Title, "tamborel_notjpeg");
   const std::optional<unsigned long> Box =
       Session->WaitForWindow(Title, 10s, [&] { return !Program->Running(); });

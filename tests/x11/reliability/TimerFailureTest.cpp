@@ -56,8 +56,20 @@ protected:
       ADD_FAILURE() << "the error box went";
       return std::nullopt;
     }
-    // Above the main window (which starts at y = 178, with no frames).
-    Session->MoveResizeWindow(*Box, {0, 0, About->Area.Width, std::min(About->Area.Height, Client.Top)});
+    if (!ProgramUnderWine()) {
+      // Above the main window (which starts at y = 178).
+      Session->MoveResizeWindow(*Box, {0, 0, About->Area.Width, std::min(About->Area.Height, Outer.Top)});
+      return Box;
+    }
+    // Wine draws the box's frame itself and must move the box itself: it is
+    // dragged by its caption above the main window, as a user would.
+    const TRect From = About->Area;
+    Session->Press(From.Left + From.Width / 2, From.Top + 8);
+    for (int Step = 1; Step <= 10; ++Step)
+      Session->MovePointer(From.Left + From.Width / 2, From.Top + 8 - (From.Top - 8 + 20) * Step / 10);
+    Session->Release();
+    if (!::WaitFor([&] { return Session->Info(*Box).value_or(TWindowInfo{}).Area.Top < 0; }, ChangeTimeout))
+      ADD_FAILURE() << "the error box stayed over the main window";
     return Box;
   }
 
@@ -91,13 +103,20 @@ TEST_F(TTimerFailure, StartShowsTheFailureThenStopAndStartWorkAsUsual) {
 
   // The timer counts as enabled: this click disables it, and the caption
   // stays "Start" (now with the focus the click gave it).
-  EXPECT_TRUE(ClickButton(Button2) == StartFocused) << "\"Start\" after the click that stops the timer";
+  // (On X11 the face is "Start" focused, as Tab left it; Wine draws a button
+  // focused by Tab as the default one, by a click not: there the face must
+  // differ from the "Stop" that the next click brings.)
+  const TScreenshot Stopped = ClickButton(Button2);
+  if (!ProgramUnderWine()) {
+    EXPECT_TRUE(Stopped == StartFocused) << "\"Start\" after the click that stops the timer";
+  }
   EXPECT_TRUE(NoFiguresFor1s()) << "ticks after stopping";
   EXPECT_FALSE(Session->FindWindow(BoxTitle)) << "a second error box";
 
   // And this one starts the animation for real: "Stop", then the first ticks.
   const TScreenshot Stop = ClickButton(Button2);
-  EXPECT_FALSE(Stop == StartFocused || Stop == StartUnfocused) << "the caption still reads \"Start\"";
+  EXPECT_FALSE(Stop == StartFocused || Stop == StartUnfocused || Stop == Stopped)
+      << "the caption still reads \"Start\"";
   const std::vector<TScreenshot> Frames = TickFrames(Background, ChildWindows);
   for (int N = 0; N < 2; ++N)
     ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return SameOutsideButtons(Frames[N], Now); },
@@ -109,6 +128,8 @@ TEST_F(TTimerFailure, StartShowsTheFailureThenStopAndStartWorkAsUsual) {
 // The X server lost while the error box waits for its answer: the box's own
 // event loop meets the loss, and the program ends as from the main loop.
 TEST_F(TTimerFailure, LosingTheServerWithTheBoxOpenEndsTheProgram) {
+  if (ProgramUnderWine())
+    GTEST_SKIP() << "Wine keeps a program's windows when the X server goes";
   ASSERT_TRUE(ClickStartIntoTheBox());
   Session.reset(); // Xlib would end this process when it found the server gone
   X = nullptr;
