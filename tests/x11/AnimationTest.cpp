@@ -147,6 +147,10 @@ TEST_F(TAnimationWindow, KeyboardDrivesBothButtons) {
   ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return Crop(Now, Button2) == *FocusedStart; },
                       ChangeTimeout, "the caption \"Start\" again"));
   StoppedTick(Frames);
+
+  // Escape closes nothing.
+  PressKey(XK_Escape);
+  EXPECT_FALSE(WaitForExit(500ms)) << "Escape ended the program";
 }
 
 // Closing from the frame, as a window manager does, ends the program at once
