@@ -1,0 +1,25 @@
+cmake_minimum_required(VERSION 3.25)
+# Makes the Windows zip with cpack and checks that it holds what a user needs:
+# the program, the read-me and both licences, in one folder.
+# Usage: cmake -DBUILD_DIR=<Windows build> -DCPACK=<cpack> -P CheckWindowsZip.cmake
+execute_process(COMMAND "${CPACK}" -G ZIP WORKING_DIRECTORY "${BUILD_DIR}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cpack -G ZIP failed:\n${out}")
+endif()
+file(GLOB zips "${BUILD_DIR}/tamborel-*-windows-*.zip")
+list(LENGTH zips count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one tamborel-*-windows-*.zip in ${BUILD_DIR}, found: ${zips}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${zips}" OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cannot list ${zips}")
+endif()
+foreach(file tamborel.exe README.txt licences/photograph.txt licences/libjpeg-turbo.md)
+  string(FIND "${listing}" "/${file}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${zips} lacks ${file}; it holds:\n${listing}")
+  endif()
+endforeach()
+message(STATUS "${zips} holds the program, its read-me and its licences")
