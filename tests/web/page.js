@@ -178,8 +178,15 @@ class Session {
 
   // Waits until `condition` (a function run in the page, with `args`)
   // returns something truthy, checking once a frame; returns that value.
+  // A timeout's message includes what the page reported, often the cause.
   async waitFor(condition, { timeout = 5000, args = [] } = {}) {
-    const handle = await this.page.waitForFunction(condition, { timeout, polling: 'raf' }, ...args);
+    let handle;
+    try {
+      handle = await this.page.waitForFunction(condition, { timeout, polling: 'raf' }, ...args);
+    } catch (error) {
+      if (this.errors.length) error.message += `\nthe page reported:\n${this.errors.join('\n')}`;
+      throw error;
+    }
     const value = await handle.jsonValue();
     await handle.dispose();
     return value;
