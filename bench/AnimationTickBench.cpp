@@ -27,7 +27,7 @@
 #include "platform/FormDescription.h"
 #include "platform/TApplication.h"
 #include "platform/TForm.h"
-#include "platform/TWindowCanvas.h"
+#include "platform/x11/TWindowCanvas.h"
 #include "scene/AnimationTick.h"
 
 #include <FL/Fl.H>

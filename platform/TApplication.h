@@ -1,6 +1,9 @@
 #pragma once
-// The application object: opens the display, owns the forms, runs the event
-// loop and shows the exceptions that reach it.
+// The application object: connects to the window system, owns the forms, runs
+// the event loop and shows the exceptions that reach it.
+//
+// The portable members live in platform/TApplication.cpp; each window system
+// implements the rest (marked "window system" below) in its own folder.
 
 #include "Classes.h"
 #include "Exception.h"
@@ -13,14 +16,15 @@
 class TForm;
 
 // The program's icon as XPM lines, which every program on this layer
-// defines (nullptr for none).
+// defines (nullptr for none). Backends whose executables carry their icon as
+// a resource use that instead.
 extern const char *const *const ApplicationIcon;
 
 class TApplication : public TComponent {
 public:
   TApplication();
 
-  // Connects to the X server and sets up fonts, icon and message boxes.
+  // Window system: connects to it and sets up fonts, icon and message boxes.
   // Throws Exception when there is no display to open.
   void Initialize();
 
@@ -36,7 +40,10 @@ public:
   // destroys the forms.
   void Run();
 
-  // Handles every event that is waiting, then returns.
+  // Window system: waits for the next event and handles it.
+  void HandleMessage();
+
+  // Window system: handles every event that is waiting, then returns.
   void ProcessMessages();
 
   // Runs an event handler as the loop does: its pixel writes reach the
@@ -52,10 +59,14 @@ public:
   void HandleExceptionLater();
 
   // A message box with the message (see WithFullStop), an OK button and the
-  // stop icon, titled Title. Boxes
-  // asked for while one is open are shown after it, in order. Without a
-  // display the message goes to stderr.
+  // stop icon, titled Title. Boxes asked for while one is open are shown
+  // after it, in order. Without a display the message goes to stderr.
   void ShowException(const Exception &E);
+
+  // Shows the queued messages' boxes, one after another; while a box is open
+  // it does nothing, as that box shows the rest when it closes. The window
+  // system calls it when HandleExceptionLater's message is due.
+  void ShowPending();
 
   // The executable's file name without its folder, cut at its first full
   // stop, lower case after the first character.
@@ -73,7 +84,16 @@ public:
 private:
   static std::optional<std::string> MessageOf(std::exception_ptr Error); // none for EAbort
   void Queue(const std::string &Message);
-  void ShowPending();
+
+  // Window system: the running executable's path.
+  static std::string ExecutablePath();
+  // Window system: sends the pixel writes made so far to the screen.
+  static void FlushDrawing();
+  // Window system: calls ShowPending once control is back in the event loop.
+  void ShowPendingLater();
+  // Window system: shows one message box and returns when it is closed;
+  // false, showing nothing, when there is no display to show it on.
+  bool ShowMessageBox(const std::string &Message);
 
   TForm *FMainForm = nullptr;
   std::deque<std::string> FPending; // messages waiting for their box

@@ -1,6 +1,7 @@
 #pragma once
-// Visible controls: a component with bounds in its form's client area and an
-// FLTK widget that shows it.
+// Visible controls: a component with bounds in its form's client area, shown
+// by the window system's side of it, its handle. Each window system defines
+// TControlHandle and implements the members marked "window system".
 
 #include "Classes.h"
 #include "FormDescription.h"
@@ -9,38 +10,36 @@
 #include <memory>
 #include <string>
 
-class Fl_Widget;
-class TButtonWindow;
+struct TControlHandle;
 
 class TControl : public TComponent {
 public:
-  ~TControl() override; // takes the widget out of the window that holds it
-  Fl_Widget &Widget() { return *FWidget; }
-  void SetBounds(int Left, int Top, int Width, int Height);
+  ~TControl() override; // window system: takes the control out of its window
+  TControlHandle &Handle() { return *FHandle; }
+  void SetBounds(int Left, int Top, int Width, int Height); // window system
   TAlign Align = alNone;
   int TabOrder = -1; // position in keyboard focus order; -1: never focused
 
 protected:
-  TControl(TComponent *Owner, std::unique_ptr<Fl_Widget> Widget);
+  TControl(TComponent *Owner, std::unique_ptr<TControlHandle> Handle); // window system
 
 private:
-  std::unique_ptr<Fl_Widget> FWidget;
+  std::unique_ptr<TControlHandle> FHandle;
 };
 
 class TButton : public TControl {
 public:
-  explicit TButton(TComponent *Owner);
+  explicit TButton(TComponent *Owner); // window system
 
   std::string Caption() const { return FCaption; }
-  void SetCaption(const std::string &Caption);
+  void SetCaption(const std::string &Caption); // window system
   // Face, height in pixels (as a font's negative Height) and weight.
-  void SetFont(const char *Name, int PixelHeight, bool Bold);
-  void SetFocus();
+  void SetFont(const char *Name, int PixelHeight, bool Bold); // window system
+  void SetFocus();                                            // window system
 
   TNotifyEvent OnClick;
 
 private:
-  TButtonWindow *FWindow; // the control's widget
   std::string FCaption;
 };
 
@@ -48,7 +47,7 @@ private:
 // columns. It has no window of its own: drawing on the form lands on top.
 class TImage : public TControl {
 public:
-  explicit TImage(TComponent *Owner);
+  explicit TImage(TComponent *Owner); // window system
 
   bool Stretch = false;
   std::unique_ptr<TJPEGImage> Picture;

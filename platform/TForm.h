@@ -1,6 +1,10 @@
 #pragma once
 // A top-level window built from a form description, with a canvas onto its
 // client area.
+//
+// Loading the description is portable (platform/TForm.cpp); each window
+// system implements the members marked "window system" in its own folder,
+// and defines TFormWindow.
 
 #include "Classes.h"
 #include "Exception.h"
@@ -10,20 +14,21 @@
 #include <memory>
 #include <string>
 
+class TControl;
 class TFormWindow;
-class TWindowCanvas;
 
 class TForm : public TComponent {
 public:
   // Creates the window and its components from Description, scaling the
   // controls when the screen's pixels per inch differ from the design's.
   TForm(TComponent *Owner, const TFormDescription &Description);
-  ~TForm() override;
+  ~TForm() override; // window system
 
-  void Show();
-  bool Visible() const;
+  void Show();          // window system
+  bool Visible() const; // window system: false once the window is closed
 
-  // Draws onto the client area; see TWindowCanvas.
+  // Draws onto the client area: each write changes the pixel before the
+  // next; writes outside the client area or on a button change nothing.
   TCanvas *Canvas() const;
 
 protected:
@@ -38,7 +43,20 @@ protected:
 private:
   void Load(const TFormDescription &Description);
 
-  std::unique_ptr<TFormWindow> FWindow;
-  std::unique_ptr<TWindowCanvas> FCanvas;
+  // Window system: the screen's text metrics as pixels per inch.
+  static int ScreenPixelsPerInch();
+  // Window system: creates FWindow with the given outer size, at the
+  // description's place, and FCanvas onto its client area.
+  void CreateFormWindow(const TFormDescription &Description, int Width, int Height);
+  // Window system: puts Control in the window, above those added before.
+  void AddControl(TControl &Control);
+
+  // Window system: destroys a TFormWindow, a type only the backend knows.
+  struct TWindowDeleter {
+    void operator()(TFormWindow *Window) const;
+  };
+
+  std::unique_ptr<TFormWindow, TWindowDeleter> FWindow;
+  std::unique_ptr<TCanvas> FCanvas; // the window system's canvas onto FWindow
   int FWidth = 0, FHeight = 0; // outer size asked for, in screen pixels
 };

@@ -1,8 +1,13 @@
 #pragma once
 // A window timer: while enabled, runs OnTimer every Interval milliseconds on
 // the user-interface thread, between other events.
+//
+// The switching rules are portable (platform/TTimer.cpp); each window system
+// implements StartTicking and StopTicking and calls Tick.
 
 #include "Classes.h"
+
+#include <cstdint>
 
 class TTimer : public TComponent {
 public:
@@ -25,12 +30,18 @@ public:
   // no timer left.
   static inline bool FailNextStart = false;
 
+  // Called by the window system at every tick: runs OnTimer as the event
+  // loop runs any handler, nesting at most one tick inside another.
+  void Tick();
+
 private:
   void Restart();
-  static void Tick(void *Timer);
+  bool StartTicking(); // window system: false when no timer is to be had
+  void StopTicking();  // window system
 
   bool FEnabled = true;
   int FInterval = 1000;
-  bool FRunning = false; // a platform timer is scheduled for this object
-  int FDepth = 0;        // OnTimer calls in progress, nested ones included
+  bool FRunning = false;      // a platform timer is scheduled for this object
+  std::uintptr_t FTicker = 0; // the window system's timer, while FRunning
+  int FDepth = 0;             // OnTimer calls in progress, nested ones included
 };

@@ -9,7 +9,7 @@
 // flushes at the end of every handler and before it lets pending events run,
 // so the screen is always up to date when anything else can happen.
 
-#include "TCanvas.h"
+#include "platform/TCanvas.h"
 
 #include <memory>
 

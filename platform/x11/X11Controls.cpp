@@ -1,7 +1,10 @@
-#include "TControl.h"
+// Controls on X11: buttons in child windows of their own, the picture as an
+// FLTK widget that sends its pixels in the screen's own layout.
+
+#include "X11Controls.h"
 
 #include "Fonts.h"
-#include "TApplication.h"
+#include "platform/TApplication.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -16,16 +19,16 @@
 #include <optional>
 #include <vector>
 
-TControl::TControl(TComponent *Owner, std::unique_ptr<Fl_Widget> Widget)
-    : TComponent(Owner), FWidget(std::move(Widget)) {}
+TControl::TControl(TComponent *Owner, std::unique_ptr<TControlHandle> Handle)
+    : TComponent(Owner), FHandle(std::move(Handle)) {}
 
 TControl::~TControl() {
-  if (Fl_Group *Parent = FWidget->parent())
-    Parent->remove(*FWidget);
+  if (Fl_Group *Parent = FHandle->Widget->parent())
+    Parent->remove(*FHandle->Widget);
 }
 
 void TControl::SetBounds(int Left, int Top, int Width, int Height) {
-  Widget().resize(Left, Top, Width, Height);
+  FHandle->Widget->resize(Left, Top, Width, Height);
 }
 
 // ---- TButton ---------------------------------------------------------------
@@ -73,21 +76,26 @@ public:
   TPushButton Button;
 };
 
+namespace {
+TPushButton &PushButton(TButton &Button) {
+  return static_cast<TButtonWindow &>(*Button.Handle().Widget).Button;
+}
+} // namespace
+
 TButton::TButton(TComponent *Owner)
-    : TControl(Owner, std::make_unique<TButtonWindow>(*this)),
-      FWindow(static_cast<TButtonWindow *>(&Widget())) {}
+    : TControl(Owner, std::make_unique<TControlHandle>(std::make_unique<TButtonWindow>(*this))) {}
 
 void TButton::SetCaption(const std::string &Caption) {
   FCaption = Caption;
-  FWindow->Button.copy_label(Caption.c_str());
+  PushButton(*this).copy_label(Caption.c_str());
 }
 
 void TButton::SetFont(const char *Name, int PixelHeight, bool Bold) {
-  FWindow->Button.labelfont(FontNamed(Name, Bold));
-  FWindow->Button.labelsize(PixelHeight);
+  PushButton(*this).labelfont(FontNamed(Name, Bold));
+  PushButton(*this).labelsize(PixelHeight);
 }
 
-void TButton::SetFocus() { FWindow->Button.take_focus(); }
+void TButton::SetFocus() { PushButton(*this).take_focus(); }
 
 // ---- TImage ----------------------------------------------------------------
 
@@ -240,4 +248,5 @@ private:
   std::vector<std::uint32_t> Strip;
 };
 
-TImage::TImage(TComponent *Owner) : TControl(Owner, std::make_unique<TImageWidget>(*this)) {}
+TImage::TImage(TComponent *Owner)
+    : TControl(Owner, std::make_unique<TControlHandle>(std::make_unique<TImageWidget>(*this))) {}

@@ -1,0 +1,38 @@
+#pragma once
+// What the Win32 files share: the hidden window that receives the timers'
+// ticks and the "show the queued messages" request, and UTF-8 to UTF-16.
+
+// The form description names two charsets as the system's headers do. Seen
+// first, they stay enumerators; the system's macros of the same values take
+// over after <windows.h>.
+#include "platform/FormDescription.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// The colour's channels are TColor.h's functions, not the system's macros.
+#undef GetRValue
+#undef GetGValue
+#undef GetBValue
+
+#include <string>
+
+// Window messages of our own.
+enum : UINT {
+  WM_SHOWPENDING = WM_APP + 1, // to the message window: show the queued message boxes
+};
+
+// The message-only window of the user-interface thread, created by
+// TApplication::Initialize. Timers tick on it: WM_TIMER's wParam is the
+// TTimer.
+HWND MessageWindow();
+
+// The program's module, for window classes and resources.
+HINSTANCE Instance();
+
+// Text for the wide-character functions: the program's strings are UTF-8.
+std::wstring Widen(const std::string &Text);
