@@ -5,13 +5,15 @@
 //   node tamborel_expected.js picture <jpeg file>
 //       the picture as the program decodes it: a line "<width> <height>",
 //       then width x height RGB triples, row by row
-//   node tamborel_expected.js writes <step|tick>...
-//       the pixel writes of One Step clicks and animation ticks, in that
-//       order from the program's start: one line "X Y R G B" each
+//   node tamborel_expected.js writes <step|tick|across>...
+//       the pixel writes of One Step clicks, animation ticks and the lines
+//       of AcrossButtons.h, in that order from the program's start: one
+//       line "X Y R G B" each
 //
 // The drawing code is tested on its own (tests/*Test.cpp); this is only the
 // pages' reference, so that what they check is the way to the screen.
 
+#include "AcrossButtons.h"
 #include "RecordingCanvas.h"
 #include "platform/TJPEGImage.h"
 #include "render/SingleStep.h"
@@ -47,8 +49,10 @@ int Writes(int Count, char **Operations) {
       DrawSingleStep(Canvas);
     else if (Operation == "tick")
       DrawAnimationTick(Canvas);
+    else if (Operation == "across")
+      DrawAcrossButtons(Canvas);
     else {
-      std::fprintf(stderr, "unknown operation %s: step or tick\n", Operations[I]);
+      std::fprintf(stderr, "unknown operation %s: step, tick or across\n", Operations[I]);
       return 2;
     }
   }
@@ -70,6 +74,6 @@ int main(int Argc, char **Argv) {
     std::fprintf(stderr, "%s\n", E.what());
     return 1;
   }
-  std::fprintf(stderr, "usage: tamborel_expected picture <jpeg file> | writes <step|tick>...\n");
+  std::fprintf(stderr, "usage: tamborel_expected picture <jpeg file> | writes <step|tick|across>...\n");
   return 2;
 }

@@ -180,6 +180,23 @@ describe('the page', () => {
   });
 });
 
+describe('the page asked to draw across its buttons', () => {
+  const opened = pageSession('tamborel_across.html');
+
+  it('drops the writes on the buttons and outside the canvas, and keeps the rest in order', async () => {
+    const s = opened.session;
+    const lines = writes(['across']);
+    const under = Object.values(BUTTONS).map((r) => lines.filter(([x, y]) => x >= r.left && x < r.left + r.width && y >= r.top && y < r.top + r.height).length);
+    const outside = lines.filter(([x, y]) => x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT).length;
+    assert.ok(under.every((n) => n > 0) && outside > 0, 'the lines reach both buttons and every side');
+    await s.page.evaluate(() => _DispatchAcrossButtons()); // a handler, run to its end
+    await assertShows(s, ['across'], 'the lines, except on the buttons and outside');
+    await clickButton(s, 'Button1');
+    await assertShows(s, ['across', 'step'], 'and One Step after them');
+    assert.deepEqual(s.errors, []);
+  });
+});
+
 // The box's caption, message and icon, or null when none is open.
 const openBox = (session) => session.page.evaluate(() => {
   const box = document.querySelector('dialog[open]');
