@@ -1,7 +1,7 @@
 #pragma once
 // Lines that cross both buttons and leave the client area on every side:
 // the page must drop the writes that fall on a button or outside, and keep
-// the rest in order. Drawn by the tamborel_across page (DrawAcrossButtons.cpp)
+// the rest in order. Drawn by the tamborel_probe page (PageProbes.cpp)
 // and by tamborel_expected, which tells the tests what they write.
 
 #include "render/DashState.h"

@@ -180,8 +180,18 @@ describe('the page', () => {
   });
 });
 
-describe('the page asked to draw across its buttons', () => {
-  const opened = pageSession('tamborel_across.html');
+// The box's caption, message and icon, or null when none is open.
+const openBox = (session) => session.page.evaluate(() => {
+  const box = document.querySelector('dialog[open]');
+  return box && {
+    caption: box.querySelector('.caption').textContent,
+    message: box.querySelector('.message').textContent,
+    icon: !!box.querySelector('.stop-icon'),
+  };
+});
+
+describe('the page asked to run handlers the program has not', () => {
+  const opened = pageSession('tamborel_probe.html');
 
   it('drops the writes on the buttons and outside the canvas, and keeps the rest in order', async () => {
     const s = opened.session;
@@ -195,16 +205,19 @@ describe('the page asked to draw across its buttons', () => {
     await assertShows(s, ['across', 'step'], 'and One Step after them');
     assert.deepEqual(s.errors, []);
   });
-});
 
-// The box's caption, message and icon, or null when none is open.
-const openBox = (session) => session.page.evaluate(() => {
-  const box = document.querySelector('dialog[open]');
-  return box && {
-    caption: box.querySelector('.caption').textContent,
-    message: box.querySelector('.message').textContent,
-    icon: !!box.querySelector('.stop-icon'),
-  };
+  it('shows boxes asked for together one after another, then gives the focus back', async () => {
+    const s = opened.session;
+    await s.page.evaluate(() => _DispatchTwoErrors());
+    for (const message of ['First.', 'Second:.']) {
+      assert.deepEqual(await openBox(s), { caption: 'tamborel_probe', message, icon: true });
+      await s.press('Enter');
+    }
+    assert.equal(await openBox(s), null);
+    assert.equal(await s.focusedId(), 'Button1');
+    await pressKey(s, 'Space');
+    await assertShows(s, ['step'], 'One Step, pressed once the boxes are gone');
+  });
 });
 
 describe('the page with no timer to be had', () => {
