@@ -8,6 +8,7 @@
 //
 // window.tamborel tells tests and measurements what the page has done:
 //   events     handlers run (clicks and ticks)
+//   clicks     button clicks handled (by mouse or key)
 //   ticks      timer ticks run
 //   tickTimes  milliseconds of each recent tick, the put included
 //   putTimes   milliseconds of each recent tick's putImageData
@@ -19,7 +20,7 @@ mergeInto(LibraryManager.library, {
     Page.elements = new Map(); // address of a window or button -> its element
     Page.boxes = [];           // messages waiting for the box, in order
     Page.putTime = 0;          // milliseconds spent putting pixels in the current tick
-    Page.status = globalThis.tamborel = { events: 0, ticks: 0, tickTimes: [], putTimes: [], boxes: 0 };
+    Page.status = globalThis.tamborel = { events: 0, clicks: 0, ticks: 0, tickTimes: [], putTimes: [], boxes: 0 };
     Page.keep = (list, value) => { list.push(value); if (list.length > 1000) list.shift(); };
     // Runs one C++ handler, as the event loop of a desktop system would.
     Page.dispatch = (handler) => { handler(); Page.status.events++; };
@@ -115,7 +116,10 @@ mergeInto(LibraryManager.library, {
     element.type = 'button';
     element.id = UTF8ToString(id);
     element.textContent = UTF8ToString(caption);
-    element.addEventListener('click', () => Page.dispatch(() => _WebClick(button)));
+    element.addEventListener('click', () => {
+      Page.dispatch(() => _WebClick(button));
+      Page.status.clicks++;
+    });
     Page.elements.get(form).client.appendChild(element);
     Page.elements.set(button, element);
   },

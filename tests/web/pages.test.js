@@ -46,14 +46,14 @@ async function started(session) {
 const status = (session) => session.page.evaluate(() => ({ ...globalThis.tamborel }));
 const caption = (session, id) => session.page.$eval(`#${id}`, (button) => button.textContent);
 
-// Does something that makes the program handle events, and waits for them.
-async function handled(session, count, action) {
-  const { events } = await status(session);
+// Does something that clicks a button, and waits until the click is handled.
+async function clicked(session, action) {
+  const { clicks } = await status(session);
   await action();
-  await session.waitFor((n) => globalThis.tamborel.events >= n, { args: [events + count] });
+  await session.waitFor((n) => globalThis.tamborel.clicks >= n, { args: [clicks + 1] });
 }
-const clickButton = (session, id) => handled(session, 1, () => session.click(`#${id}`));
-const pressKey = (session, key) => handled(session, 1, () => session.press(key));
+const clickButton = (session, id) => clicked(session, () => session.click(`#${id}`));
+const pressKey = (session, key) => clicked(session, () => session.press(key));
 
 // Lets the animation run until it has ticked `count` more times.
 async function ticks(session, count) {
@@ -230,10 +230,10 @@ describe('the page with no timer to be had', () => {
     assert.equal(await caption(s, 'Button2'), 'Start');
 
     // The box is modal: a click on the form does not reach it.
-    const { events } = await status(s);
+    const { clicks } = await status(s);
     await s.click('#Button1');
     await sleep(100);
-    assert.equal((await status(s)).events, events, 'no handler runs while the box is open');
+    assert.equal((await status(s)).clicks, clicks, 'no click reaches the form while the box is open');
 
     await s.click('#message-box button');
     assert.equal(await openBox(s), null);
