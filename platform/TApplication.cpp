@@ -34,6 +34,8 @@ std::string TApplication::WithFullStop(std::string Message) {
 void TApplication::Run() {
   if (FMainForm) {
     FMainForm->Show();
+    if (FSystemRunsLoop)
+      return;
     while (FMainForm->Visible())
       HandleMessage();
   }

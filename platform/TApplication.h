@@ -37,7 +37,9 @@ public:
   }
 
   // Shows the main form and handles events until it is closed; then
-  // destroys the forms.
+  // destroys the forms. Where the window system runs the event loop itself
+  // after main returns (a web page), it only shows the main form, and the
+  // forms live on.
   void Run();
 
   // Window system: waits for the next event and handles it.
@@ -96,6 +98,7 @@ private:
   bool ShowMessageBox(const std::string &Message);
 
   TForm *FMainForm = nullptr;
+  bool FSystemRunsLoop = false; // set by Initialize where the window system runs the loop
   std::deque<std::string> FPending; // messages waiting for their box
   bool FShowing = false;            // a message box is open
 };

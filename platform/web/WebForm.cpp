@@ -1,0 +1,155 @@
+// The form in a web page: a frame around a canvas, the buttons over it, the
+// picture painted into the canvas once when the form is shown. The canvas
+// keeps its pixels, so nothing is ever painted again: no window covers the
+// page's.
+
+#include "WebForm.h"
+
+#include "WebPage.h"
+#include "platform/TApplication.h"
+#include "platform/TForm.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Paints Image's picture into its bounds, rows and columns dropped or
+// repeated; the rest of the bounds keeps what the canvas has. Nothing when
+// there is no picture to show.
+void PaintPicture(TWindowCanvas &Canvas, TImage &Image) {
+  if (!Image.Picture)
+    return;
+  const std::vector<std::uint8_t> *Rgb = nullptr;
+  try {
+    Rgb = &Image.Picture->Bitmap(); // decoded here, at the first paint
+  } catch (...) {
+    Application->HandleExceptionLater(); // shown once the paint is over, as elsewhere
+    return;
+  }
+  if (Rgb->empty())
+    return;
+  const TControlHandle &H = Image.Handle();
+  const int Sw = Image.Picture->Width(), Sh = Image.Picture->Height();
+  const int Tw = Image.Stretch ? H.Width : Sw, Th = Image.Stretch ? H.Height : Sh;
+  const int X0 = std::max(H.Left, 0), X1 = std::min({H.Left + H.Width, H.Left + Tw, Canvas.Width});
+  const int Y0 = std::max(H.Top, 0), Y1 = std::min({H.Top + H.Height, H.Top + Th, Canvas.Height});
+  for (int Y = Y0; Y < Y1; ++Y) {
+    const std::uint8_t *Row = Rgb->data() + std::size_t(std::int64_t(Y - H.Top) * Sh / Th) * Sw * 3;
+    std::uint32_t *Out = Canvas.Pixels.data() + std::size_t(Y) * Canvas.Width;
+    for (int X = X0; X < X1; ++X) {
+      const std::uint8_t *P = Row + std::size_t(std::int64_t(X - H.Left) * Sw / Tw) * 3;
+      Out[X] = TWindowCanvas::Opaque(TColor{P[0]} | TColor{P[1]} << 8 | TColor{P[2]} << 16);
+    }
+  }
+}
+
+} // namespace
+
+TFormWindow::TFormWindow(const TFormDescription &D, int Width, int Height)
+    : ClientWidth(std::max(Width - 2 * Border, 0)),
+      ClientHeight(std::max(Height - CaptionHeight - 2 * Border, 0)), Colour(D.Color) {
+  WebCreateForm(this, D.Caption, D.Color, ClientWidth, ClientHeight, Border, CaptionHeight);
+}
+
+TFormWindow::~TFormWindow() {
+  // Controls still here outlive the window only when the form's constructor
+  // failed: they forget it.
+  for (TControl *Control : Controls)
+    Control->Handle().Form = nullptr;
+  WebDestroyForm(this);
+}
+
+void TFormWindow::Add(TControl &Control) {
+  TControlHandle &H = Control.Handle();
+  H.Form = this;
+  Controls.push_back(&Control);
+  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
+    WebAddButton(this, &H, Control.Name.c_str(), Button->Caption().c_str());
+    H.Element = true;
+    WebSetBounds(&H, H.Left, H.Top, H.Width, H.Height);
+    if (!H.FontName.empty())
+      WebSetFont(&H, H.FontName.c_str(), H.FontHeight, H.FontBold);
+    CoverButtons();
+  }
+}
+
+void TFormWindow::Remove(TControl &Control) {
+  Controls.erase(std::remove(Controls.begin(), Controls.end(), &Control), Controls.end());
+  TControlHandle &H = Control.Handle();
+  if (H.Element)
+    WebRemoveButton(&H);
+  H.Element = false;
+  H.Form = nullptr;
+  CoverButtons();
+}
+
+void TFormWindow::CoverButtons() {
+  if (!Canvas)
+    return;
+  Canvas->UncoverAll();
+  for (TControl *Control : Controls)
+    if (const TControlHandle &H = Control->Handle(); H.Element)
+      Canvas->Cover(H.Left, H.Top, H.Width, H.Height);
+}
+
+void TFormWindow::Show() {
+  // The window's size is final now: a picture aligned to the client area
+  // fills it.
+  for (TControl *Control : Controls)
+    if (Control->Align == alClient)
+      Control->SetBounds(0, 0, ClientWidth, ClientHeight);
+
+  // The page's tab order is the buttons' order in it; the first one starts
+  // with the focus.
+  std::vector<TButton *> Order;
+  for (TControl *Control : Controls)
+    if (auto *Button = dynamic_cast<TButton *>(Control))
+      Order.push_back(Button);
+  const auto Key = [](TButton *Button) { return std::pair(Button->TabOrder < 0, Button->TabOrder); };
+  std::stable_sort(Order.begin(), Order.end(), [&](TButton *A, TButton *B) { return Key(A) < Key(B); });
+  for (TButton *Button : Order)
+    WebPlaceInTabOrder(&Button->Handle(), Button->TabOrder >= 0);
+
+  Paint();
+  WebShowForm(this);
+  if (!Order.empty() && Order.front()->TabOrder >= 0)
+    Order.front()->SetFocus();
+}
+
+void TFormWindow::Paint() {
+  std::fill(Canvas->Pixels.begin(), Canvas->Pixels.end(), TWindowCanvas::Opaque(Colour));
+  for (TControl *Control : Controls)
+    if (auto *Image = dynamic_cast<TImage *>(Control))
+      PaintPicture(*Canvas, *Image);
+  Canvas->Invalidate();
+  Canvas->Put();
+}
+
+// ---- TForm in a web page ----------------------------------------------------
+
+void TForm::TWindowDeleter::operator()(TFormWindow *Window) const { delete Window; }
+
+TForm::~TForm() {
+  // The buttons are elements inside the form's: take them out first.
+  DestroyComponents();
+}
+
+// CSS pixels: 96 to the inch by definition, whatever the screen's density.
+// The browser scales the page to the screen, and the canvas's pixels with it.
+int TForm::ScreenPixelsPerInch() { return 96; }
+
+void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {
+  FWindow.reset(new TFormWindow(D, Width, Height));
+  auto Canvas = std::make_unique<TWindowCanvas>(FWindow.get(), FWindow->ClientWidth, FWindow->ClientHeight);
+  FWindow->Canvas = Canvas.get();
+  FCanvas = std::move(Canvas);
+}
+
+void TForm::AddControl(TControl &Control) { FWindow->Add(Control); }
+
+void TForm::Show() { FWindow->Show(); }
+
+// A page's window cannot be closed while the program runs: closing the tab
+// ends the page, program and all.
+bool TForm::Visible() const { return true; }

@@ -1,0 +1,333 @@
+'use strict';
+// Tests of the browser harness itself (page.js, png.js) against a fixture
+// page, so that a failing web test points at the program, not the harness.
+
+const { describe, it, before, after, beforeEach } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { openPage, serveFolder } = require('./page');
+const { decodePng } = require('./png');
+
+const FIXTURE = path.join(__dirname, 'harness-fixture');
+const WIDTH = 518;
+const HEIGHT = 446;
+
+// The fixture's pattern, written out independently of the page's code.
+function pattern() {
+  const data = Buffer.alloc(WIDTH * HEIGHT * 4);
+  for (let y = 0; y < HEIGHT; y++) {
+    for (let x = 0; x < WIDTH; x++) {
+      data.set([x & 255, y & 255, (x * 3 + y * 5) & 255, 255], (y * WIDTH + x) * 4);
+    }
+  }
+  return data;
+}
+
+// Equal RGBA images, or a failure naming the first pixel that differs.
+function assertSamePixels(actual, expected) {
+  assert.equal(`${actual.width}x${actual.height}`, `${expected.width}x${expected.height}`);
+  if (actual.data.equals(expected.data)) return;
+  for (let i = 0; i < actual.data.length; i += 4) {
+    const a = [...actual.data.subarray(i, i + 4)];
+    const e = [...expected.data.subarray(i, i + 4)];
+    if (a.join() !== e.join()) {
+      const p = i / 4;
+      assert.fail(`pixel (${p % actual.width}, ${Math.floor(p / actual.width)}) is ${a}, expected ${e}`);
+    }
+  }
+}
+
+function get(url, method = 'GET') {
+  return new Promise((resolve, reject) => {
+    http.request(url, { method }, (response) => {
+      const chunks = [];
+      response.on('data', (c) => chunks.push(c));
+      response.on('end', () => resolve({ status: response.statusCode, type: response.headers['content-type'], body: Buffer.concat(chunks) }));
+    }).on('error', reject).end();
+  });
+}
+
+describe('static server', () => {
+  let folder;
+  let server;
+  before(async () => {
+    folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tamborel-serve-'));
+    fs.mkdirSync(path.join(folder, 'site'));
+    for (const name of ['index.html', 'app.js', 'app.wasm', 'face.woff2', 'face.ttf', 'blob.bin']) {
+      fs.writeFileSync(path.join(folder, 'site', name), `contents of ${name}`);
+    }
+    fs.writeFileSync(path.join(folder, 'secret.txt'), 'not to be served');
+    fs.symlinkSync(path.join(folder, 'secret.txt'), path.join(folder, 'site', 'link.txt'));
+    server = await serveFolder(path.join(folder, 'site'));
+  });
+  after(async () => {
+    await server.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  it('listens on the loopback address only', () => {
+    assert.match(server.url, /^http:\/\/127\.0\.0\.1:\d+\/$/);
+  });
+
+  it('gives each kind of file the type a browser needs', async () => {
+    const types = {
+      'index.html': 'text/html; charset=utf-8',
+      'app.js': 'text/javascript; charset=utf-8',
+      'app.wasm': 'application/wasm',
+      'face.woff2': 'font/woff2',
+      'face.ttf': 'font/ttf',
+      'blob.bin': 'application/octet-stream',
+    };
+    for (const [name, type] of Object.entries(types)) {
+      const response = await get(server.url + name);
+      assert.equal(response.status, 200, name);
+      assert.equal(response.type, type, name);
+      assert.equal(response.body.toString(), `contents of ${name}`);
+    }
+    assert.equal((await get(server.url)).body.toString(), 'contents of index.html');
+  });
+
+  it('answers HEAD without a body, and refuses other methods', async () => {
+    const head = await get(server.url + 'app.wasm', 'HEAD');
+    assert.equal(head.status, 200);
+    assert.equal(head.body.length, 0);
+    assert.equal((await get(server.url + 'app.wasm', 'POST')).status, 405);
+  });
+
+  it('serves nothing outside its folder', async () => {
+    assert.equal((await get(server.url + 'missing.js')).status, 404);
+    for (const escape of ['%2e%2e/secret.txt', '%2E%2E%2Fsecret.txt', 'link.txt']) {
+      const response = await get(server.url + escape);
+      assert.notEqual(response.status, 200, escape);
+      assert.doesNotMatch(response.body.toString(), /not to be served/, escape);
+    }
+  });
+});
+
+describe('PNG decoding', () => {
+  // A PNG whose row y uses filter y % 5, so every filter is decoded.
+  function encodePng(width, height, channels, pixel) {
+    const stride = width * channels;
+    const rows = [];
+    let previous = Buffer.alloc(stride);
+    for (let y = 0; y < height; y++) {
+      const row = Buffer.alloc(stride);
+      for (let x = 0; x < width; x++) row.set(pixel(x, y).slice(0, channels), x * channels);
+      const filter = y % 5;
+      const line = Buffer.alloc(stride + 1);
+      line[0] = filter;
+      for (let i = 0; i < stride; i++) {
+        const a = i >= channels ? row[i - channels] : 0;
+        const b = previous[i];
+        const c = i >= channels ? previous[i - channels] : 0;
+        const p = a + b - c;
+        const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
+          : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+        const predictor = [0, a, b, (a + b) >> 1, paeth][filter];
+        line[i + 1] = (row[i] - predictor) & 0xff;
+      }
+      rows.push(line);
+      previous = row;
+    }
+    const chunk = (type, body) => {
+      const length = Buffer.alloc(4);
+      length.writeUInt32BE(body.length);
+      return Buffer.concat([length, Buffer.from(type, 'latin1'), body, Buffer.alloc(4)]); // CRC is not checked
+    };
+    const header = Buffer.alloc(13);
+    header.writeUInt32BE(width, 0);
+    header.writeUInt32BE(height, 4);
+    header[8] = 8;
+    header[9] = channels === 4 ? 6 : 2;
+    return Buffer.concat([
+      Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+      chunk('IHDR', header),
+      chunk('IDAT', zlib.deflateSync(Buffer.concat(rows))),
+      chunk('IEND', Buffer.alloc(0)),
+    ]);
+  }
+  // Pseudo-random samples, few values so that Paeth's ties come up too.
+  const samples = Buffer.alloc(40 * 30 * 4);
+  for (let i = 0, seed = 1; i < samples.length; i++) {
+    seed = (seed * 1103515245 + 12345) >>> 0;
+    samples[i] = [0, 1, 2, 3, 4, 5, 6, 7, 128, 254, 255][(seed >>> 16) % 11];
+  }
+  const pixel = (x, y) => [...samples.subarray((y * 40 + x) * 4, (y * 40 + x) * 4 + 4)];
+
+  it('decodes every row filter, with and without alpha', () => {
+    for (const channels of [3, 4]) {
+      const decoded = decodePng(encodePng(40, 30, channels, pixel));
+      const expected = Buffer.alloc(40 * 30 * 4);
+      for (let y = 0; y < 30; y++) {
+        for (let x = 0; x < 40; x++) {
+          const [r, g, b, a] = pixel(x, y);
+          expected.set([r, g, b, channels === 4 ? a : 255], (y * 40 + x) * 4);
+        }
+      }
+      assertSamePixels(decoded, { width: 40, height: 30, data: expected });
+    }
+  });
+
+  it('refuses what it cannot read', () => {
+    assert.throws(() => decodePng(Buffer.from('GIF89a and more')), /not a PNG/);
+    const png = encodePng(2, 2, 4, pixel);
+    const sixteenBit = Buffer.from(png);
+    sixteenBit[8 + 8 + 8] = 16; // IHDR's bit depth
+    assert.throws(() => decodePng(sixteenBit), /depth 16/);
+  });
+});
+
+describe('fixture page in Chromium', () => {
+  let session;
+  before(async () => {
+    session = await openPage(FIXTURE, 'index.html');
+  });
+  after(async () => {
+    await session?.close();
+  });
+  beforeEach(async () => {
+    await session.setScale(1);
+    await session.page.reload({ waitUntil: 'load' });
+  });
+
+  const waitForChanges = (n) => session.waitFor((n) => Number(document.body.dataset.changes || 0) >= n, { args: [n] });
+  const inverted = () => {
+    const data = pattern();
+    for (let i = 0; i < data.length; i += 4) for (let c = 0; c < 3; c++) data[i + c] = 255 - data[i + c];
+    return { width: WIDTH, height: HEIGHT, data };
+  };
+
+  it('reads back the canvas exactly', async () => {
+    assertSamePixels(await session.canvasPixels(), { width: WIDTH, height: HEIGHT, data: pattern() });
+  });
+
+  it('clicks buttons, and waits for what they change', async () => {
+    await session.click('#invert');
+    await waitForChanges(1);
+    assertSamePixels(await session.canvasPixels(), inverted());
+    await session.click('#restore');
+    await waitForChanges(2);
+    assertSamePixels(await session.canvasPixels(), { width: WIDTH, height: HEIGHT, data: pattern() });
+  });
+
+  it('moves the focus with Tab and presses buttons with Space and Enter', async () => {
+    await session.press('Tab');
+    assert.equal(await session.focusedId(), 'invert');
+    await session.press('Space');
+    await waitForChanges(1);
+    assertSamePixels(await session.canvasPixels(), inverted());
+    await session.press('Tab');
+    assert.equal(await session.focusedId(), 'restore');
+    await session.press('Enter');
+    await waitForChanges(2);
+    assertSamePixels(await session.canvasPixels(), { width: WIDTH, height: HEIGHT, data: pattern() });
+  });
+
+  // A click at whole CSS pixel (x, y) is one on canvas pixel (x, y).
+  it('clicks the canvas pixel it is asked to, at either scale', async () => {
+    for (const scale of [1, 2]) {
+      await session.setScale(scale);
+      await session.page.reload({ waitUntil: 'load' });
+      const points = [[0, 0], [WIDTH - 1, 0], [0, HEIGHT - 1], [WIDTH - 1, HEIGHT - 1], [123, 45]];
+      const expected = pattern();
+      for (const [x, y] of points) {
+        await session.clickAt(x, y, { relativeTo: '#client' });
+        expected.set([255, 0, 255, 255], (y * WIDTH + x) * 4);
+      }
+      await waitForChanges(points.length);
+      assertSamePixels(await session.canvasPixels(), { width: WIDTH, height: HEIGHT, data: expected });
+    }
+  });
+
+  it('screenshots the canvas as its pixels, and at scale 2 as their doubles', async () => {
+    // The buttons cover part of the canvas; a screenshot shows them too.
+    await session.page.addStyleTag({ content: 'button { visibility: hidden; }' });
+    const pixels = await session.canvasPixels();
+    assertSamePixels(decodePng(await session.screenshot('#client')), pixels);
+
+    await session.setScale(2);
+    const shot = decodePng(await session.screenshot('#client'));
+    const doubled = Buffer.alloc(WIDTH * 2 * HEIGHT * 2 * 4);
+    for (let y = 0; y < HEIGHT * 2; y++) {
+      for (let x = 0; x < WIDTH * 2; x++) {
+        pixels.data.copy(doubled, (y * WIDTH * 2 + x) * 4, ((y >> 1) * WIDTH + (x >> 1)) * 4, ((y >> 1) * WIDTH + (x >> 1)) * 4 + 4);
+      }
+    }
+    assertSamePixels(shot, { width: WIDTH * 2, height: HEIGHT * 2, data: doubled });
+  });
+
+  it('reports no errors from the page', async () => {
+    assert.deepEqual(session.errors, []);
+  });
+
+  it('reports the errors a page makes', async () => {
+    await session.page.evaluate(() => {
+      console.error('drawn badly');
+      setTimeout(() => { throw new Error('lost a frame'); });
+    });
+    await session.waitFor(() => true);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.ok(session.errors.includes('console: drawn badly'), session.errors.join('\n'));
+    assert.ok(session.errors.some((e) => e.startsWith('exception:') && e.includes('lost a frame')), session.errors.join('\n'));
+    session.errors.length = 0;
+  });
+});
+
+describe('clean-up', () => {
+  // Nothing of a session may outlive it: no browser process, no profile
+  // folder, no server.
+  async function assertGone({ profile, pid, url }) {
+    const deadline = Date.now() + 5000;
+    const alive = () => {
+      try { process.kill(-pid, 0); return true; } catch { return false; }
+    };
+    while (alive() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    assert.equal(alive(), false, `Chromium's process group ${pid} outlived the session`);
+    assert.equal(fs.existsSync(profile), false, `${profile} outlived the session`);
+    await assert.rejects(get(url), /ECONNREFUSED/);
+  }
+
+  it('close() ends the browser, the server and the profile', async () => {
+    const session = await openPage(FIXTURE);
+    const left = { profile: session.profile, pid: session.browser.process().pid, url: session.url };
+    await session.close();
+    await session.close(); // a second close is harmless
+    await assertGone(left);
+  });
+
+  // A test process that ends without close(): by an uncaught exception, by
+  // process.exit, or by a signal.
+  for (const ending of ['throw', 'exit', 'SIGTERM', 'SIGINT']) {
+    it(`leaves nothing behind when the process ends by ${ending}`, async () => {
+      const child = spawn(process.execPath, ['-e', `
+        const { openPage } = require(${JSON.stringify(path.join(__dirname, 'page.js'))});
+        openPage(${JSON.stringify(FIXTURE)}).then((s) => {
+          console.log(JSON.stringify({ profile: s.profile, pid: s.browser.process().pid, url: s.url }));
+          if (${JSON.stringify(ending)} === 'throw') setTimeout(() => { throw new Error('test failed'); });
+          else if (${JSON.stringify(ending)} === 'exit') process.exit(3);
+          else setInterval(() => {}, 1000); // waits for the signal
+        });
+      `], { stdio: ['ignore', 'pipe', 'pipe'] });
+      let out = '';
+      const left = await new Promise((resolve, reject) => {
+        child.stdout.on('data', (chunk) => {
+          out += chunk;
+          if (out.includes('\n')) resolve(JSON.parse(out));
+        });
+        child.on('exit', () => reject(new Error(`child ended before opening its page: ${out}`)));
+      });
+      const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+      if (ending.startsWith('SIG')) child.kill(ending);
+      const { code, signal } = await ended;
+      if (ending === 'throw') assert.equal(code, 1);
+      if (ending === 'exit') assert.equal(code, 3);
+      if (ending.startsWith('SIG')) assert.equal(signal, ending);
+      await assertGone(left);
+    });
+  }
+});

@@ -1,0 +1,263 @@
+'use strict';
+// The browser side of the web tests: serves a folder on 127.0.0.1, opens a
+// page of it in Debian's headless Chromium and reads back what it shows.
+//
+//   const session = await openPage(folder, 'index.html');
+//   const { width, height, data } = await session.canvasPixels();
+//   await session.close();
+//
+// Everything a session starts (server, browser, profile folder) goes away
+// with close(), and also when the process exits, throws or gets a signal.
+
+const fs = require('node:fs');
+const fsp = require('node:fs/promises');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const CHROMIUM = process.env.TAMBOREL_CHROMIUM || '/usr/bin/chromium';
+
+// The network is closed: anything Chromium does in the background only piles
+// up refused connections, so all of it is switched off. Root needs
+// --no-sandbox; --disable-gpu keeps drawing in software, the same on every
+// machine.
+const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--force-color-profile=srgb', // screenshots carry the page's own colours
+];
+
+const MIME_TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm', // streaming compilation insists on it
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.woff2': 'font/woff2',
+  '.ttf': 'font/ttf',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.data': 'application/octet-stream',
+};
+
+// A static file server for `root` on a free port of 127.0.0.1.
+// Resolves to { url, close() }; url ends with '/'.
+async function serveFolder(root) {
+  const base = await fsp.realpath(root);
+  const server = http.createServer(async (request, response) => {
+    const send = (status, type, body) => {
+      response.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store' });
+      response.end(request.method === 'HEAD' ? undefined : body);
+    };
+    if (request.method !== 'GET' && request.method !== 'HEAD') return send(405, 'text/plain', 'GET only\n');
+    let file;
+    try {
+      const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+      file = path.join(base, name.endsWith('/') ? name + 'index.html' : name);
+      // No way out of the folder, by '..' or by a link.
+      file = await fsp.realpath(file);
+      if (file !== base && !file.startsWith(base + path.sep)) return send(403, 'text/plain', 'outside the folder\n');
+      const body = await fsp.readFile(file);
+      send(200, MIME_TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream', body);
+    } catch {
+      send(404, 'text/plain', 'not found\n');
+    }
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolve);
+  });
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    close: () => new Promise((resolve) => {
+      server.closeAllConnections();
+      server.close(() => resolve());
+    }),
+  };
+}
+
+// Sessions still open, for the last-moment clean-up below.
+const live = new Set();
+
+// Synchronous, so it works from 'exit' and signal handlers: kills the
+// browser's whole process group and removes its profile folder.
+function killNow(session) {
+  const pid = session.browser?.process()?.pid;
+  if (pid) {
+    try { process.kill(-pid, 'SIGKILL'); } catch { /* already gone */ }
+  }
+  fs.rmSync(session.profile, { recursive: true, force: true, maxRetries: 5 });
+  live.delete(session);
+}
+
+let handlersInstalled = false;
+function installExitHandlers() {
+  if (handlersInstalled) return;
+  handlersInstalled = true;
+  // An uncaught exception or process.exit() still passes through 'exit'.
+  process.on('exit', () => { for (const s of [...live]) killNow(s); });
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+    process.once(signal, () => {
+      for (const s of [...live]) killNow(s);
+      // Die of the same signal, so whoever started us sees why.
+      process.kill(process.pid, signal);
+    });
+  }
+}
+
+class Session {
+  constructor(server, profile) {
+    this.server = server;
+    this.profile = profile;
+    this.browser = null;
+    this.page = null;
+    // Errors the page reported: its exceptions, console.error, failed loads.
+    this.errors = [];
+  }
+
+  get url() { return this.server.url; }
+
+  // The canvas's pixels as { width, height, data }, data a Buffer of RGBA
+  // rows, top to bottom, exactly as getImageData gives them.
+  async canvasPixels(selector = 'canvas') {
+    const result = await this.page.$eval(selector, (canvas) => {
+      const { width, height } = canvas;
+      const bytes = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+      // base64 crosses the protocol far faster than an array of numbers.
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      }
+      return { width, height, base64: btoa(text) };
+    });
+    return { width: result.width, height: result.height, data: Buffer.from(result.base64, 'base64') };
+  }
+
+  // A click at (x, y) in CSS pixels: of the page, or of the element that
+  // `relativeTo` selects (its border box's top left corner). Give whole
+  // pixels: Chromium hands the page whole ones, and rounds a fraction down
+  // in clientX but to the nearest in offsetX.
+  async clickAt(x, y, { relativeTo } = {}) {
+    let left = 0;
+    let top = 0;
+    if (relativeTo) ({ x: left, y: top } = await this.box(relativeTo));
+    await this.page.mouse.click(left + x, top + y);
+  }
+
+  // A click in the middle of the element that `selector` selects.
+  async click(selector) {
+    const { x, y, width, height } = await this.box(selector);
+    await this.page.mouse.click(x + width / 2, y + height / 2);
+  }
+
+  async box(selector) {
+    const element = await this.page.$(selector);
+    if (!element) throw new Error(`no element ${selector}`);
+    const box = await element.boundingBox();
+    if (!box) throw new Error(`${selector} is not shown`);
+    return box;
+  }
+
+  // A key press: 'Tab', 'Space', 'Enter', or any other puppeteer key name.
+  async press(key) {
+    await this.page.keyboard.press(key);
+  }
+
+  // The id of the focused element ('' when none has one).
+  async focusedId() {
+    return this.page.evaluate(() => document.activeElement?.id ?? '');
+  }
+
+  // Waits until `condition` (a function run in the page, with `args`)
+  // returns something truthy, checking once a frame; returns that value.
+  // A timeout's message includes what the page reported, often the cause.
+  async waitFor(condition, { timeout = 5000, args = [] } = {}) {
+    let handle;
+    try {
+      handle = await this.page.waitForFunction(condition, { timeout, polling: 'raf' }, ...args);
+    } catch (error) {
+      if (this.errors.length) error.message += `\nthe page reported:\n${this.errors.join('\n')}`;
+      throw error;
+    }
+    const value = await handle.jsonValue();
+    await handle.dispose();
+    return value;
+  }
+
+  // Device pixels per CSS pixel; the page keeps its size in CSS pixels.
+  async setScale(deviceScaleFactor) {
+    const { width, height } = this.page.viewport();
+    await this.page.setViewport({ width, height, deviceScaleFactor });
+  }
+
+  // A PNG (Buffer) of the element as the screen shows it, in device pixels.
+  async screenshot(selector) {
+    const element = await this.page.$(selector);
+    if (!element) throw new Error(`no element ${selector}`);
+    return Buffer.from(await element.screenshot({ type: 'png' }));
+  }
+
+  // Closes the browser, the server and removes the profile; safe to call twice.
+  async close() {
+    if (!live.has(this)) return;
+    try {
+      await this.browser?.close();
+    } catch {
+      // A browser that will not close is killed below all the same.
+    } finally {
+      killNow(this);
+      await this.server.close();
+    }
+  }
+}
+
+// Serves `folder`, starts Chromium and opens `file` of the folder in a page
+// of `width` x `height` CSS pixels at `deviceScaleFactor`. Resolves once the
+// page has loaded.
+async function openPage(folder, file = 'index.html', { width = 800, height = 600, deviceScaleFactor = 1 } = {}) {
+  installExitHandlers();
+  const server = await serveFolder(folder);
+  const session = new Session(server, fs.mkdtempSync(path.join(os.tmpdir(), 'tamborel-chromium-')));
+  live.add(session);
+  try {
+    session.browser = await puppeteer.launch({
+      executablePath: CHROMIUM,
+      headless: true,
+      args: CHROMIUM_ARGS,
+      userDataDir: session.profile,
+      // Over a pipe, Chromium also ends when this process is killed outright.
+      pipe: true,
+      // Our own handlers above clean up and end the process.
+      handleSIGINT: false,
+      handleSIGTERM: false,
+      handleSIGHUP: false,
+      defaultViewport: { width, height, deviceScaleFactor },
+    });
+    const [page] = await session.browser.pages();
+    session.page = page ?? await session.browser.newPage();
+    session.page.on('pageerror', (error) => session.errors.push(`exception: ${error.message}`));
+    session.page.on('console', (message) => {
+      if (message.type() === 'error') session.errors.push(`console: ${message.text()}`);
+    });
+    session.page.on('requestfailed', (request) => session.errors.push(`load: ${request.url()}`));
+    session.page.on('response', (response) => {
+      if (response.status() >= 400) session.errors.push(`HTTP ${response.status()}: ${response.url()}`);
+    });
+    const response = await session.page.goto(new URL(file, server.url).href, { waitUntil: 'load' });
+    if (!response?.ok()) throw new Error(`${file}: HTTP ${response?.status()}`);
+    return session;
+  } catch (error) {
+    await session.close();
+    throw error;
+  }
+}
+
+module.exports = { openPage, serveFolder, MIME_TYPES };
