@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct TControlHandle;
 
@@ -51,4 +52,10 @@ public:
 
   bool Stretch = false;
   std::unique_ptr<TJPEGImage> Picture;
+
+  // The picture to paint, Picture's Height rows of Width RGB triples,
+  // decoded on the first call; nullptr when there is none to show. Window
+  // systems call it as they paint, where no message box may open: a failure
+  // to decode is shown once control is back in the event loop.
+  const std::vector<std::uint8_t> *PictureToPaint();
 };

@@ -6,6 +6,7 @@
 #include "WebForm.h"
 
 #include "WebPage.h"
+#include "platform/Stretch.h"
 #include "platform/TApplication.h"
 #include "platform/TForm.h"
 
@@ -18,16 +19,8 @@ namespace {
 // repeated; the rest of the bounds keeps what the canvas has. Nothing when
 // there is no picture to show.
 void PaintPicture(TWindowCanvas &Canvas, TImage &Image) {
-  if (!Image.Picture)
-    return;
-  const std::vector<std::uint8_t> *Rgb = nullptr;
-  try {
-    Rgb = &Image.Picture->Bitmap(); // decoded here, at the first paint
-  } catch (...) {
-    Application->HandleExceptionLater(); // shown once the paint is over, as elsewhere
-    return;
-  }
-  if (Rgb->empty())
+  const std::vector<std::uint8_t> *Rgb = Image.PictureToPaint(); // decoded at the first paint
+  if (!Rgb)
     return;
   const TControlHandle &H = Image.Handle();
   const int Sw = Image.Picture->Width(), Sh = Image.Picture->Height();
@@ -35,10 +28,10 @@ void PaintPicture(TWindowCanvas &Canvas, TImage &Image) {
   const int X0 = std::max(H.Left, 0), X1 = std::min({H.Left + H.Width, H.Left + Tw, Canvas.Width});
   const int Y0 = std::max(H.Top, 0), Y1 = std::min({H.Top + H.Height, H.Top + Th, Canvas.Height});
   for (int Y = Y0; Y < Y1; ++Y) {
-    const std::uint8_t *Row = Rgb->data() + std::size_t(std::int64_t(Y - H.Top) * Sh / Th) * Sw * 3;
+    const std::uint8_t *Row = Rgb->data() + std::size_t(StretchedFrom(Y - H.Top, Sh, Th)) * Sw * 3;
     std::uint32_t *Out = Canvas.Pixels.data() + std::size_t(Y) * Canvas.Width;
     for (int X = X0; X < X1; ++X) {
-      const std::uint8_t *P = Row + std::size_t(std::int64_t(X - H.Left) * Sw / Tw) * 3;
+      const std::uint8_t *P = Row + std::size_t(StretchedFrom(X - H.Left, Sw, Tw)) * 3;
       Out[X] = TWindowCanvas::Opaque(TColor{P[0]} | TColor{P[1]} << 8 | TColor{P[2]} << 16);
     }
   }

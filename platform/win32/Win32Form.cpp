@@ -41,24 +41,10 @@ TButton *ButtonOf(const std::vector<TControl *> &Controls, HWND Window) {
   return nullptr;
 }
 
-// The decoded picture, or nullptr when there is none to show. Decoding
-// happens here, at the first paint, and is kept for every later one.
-const std::vector<std::uint8_t> *Decoded(TImage &Image) {
-  if (!Image.Picture)
-    return nullptr;
-  try {
-    const std::vector<std::uint8_t> &Rgb = Image.Picture->Bitmap();
-    return Rgb.empty() ? nullptr : &Rgb;
-  } catch (...) {
-    Application->HandleExceptionLater(); // a message box must not open inside a paint
-    return nullptr;
-  }
-}
-
 // Draws the part of Image's picture that lies in Clip; returns the picture's
 // area on the form (empty when there is none to show).
 RECT PaintPicture(HDC Dc, TImage &Image, const RECT &Clip) {
-  const std::vector<std::uint8_t> *Rgb = Decoded(Image);
+  const std::vector<std::uint8_t> *Rgb = Image.PictureToPaint();
   if (!Rgb)
     return {};
   const int Sw = Image.Picture->Width(), Sh = Image.Picture->Height();
