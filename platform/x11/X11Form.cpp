@@ -9,9 +9,11 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <X11/Xresource.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -118,7 +120,35 @@ TForm::~TForm() {
   DestroyComponents();
 }
 
+namespace {
+
+// The desktop's scale as GNOME, KDE and Xfce publish it: the Xft.dpi
+// resource, which they set while the X server stays at 96 dpi. Xlib fetched
+// the resources when the display was opened: this asks the server nothing.
+std::optional<double> DesktopDpi() {
+  const char *Resources = XResourceManagerString(fl_display);
+  if (!Resources)
+    return std::nullopt;
+  XrmInitialize();
+  const XrmDatabase Database = XrmGetStringDatabase(Resources);
+  std::optional<double> Dpi;
+  char *Type = nullptr;
+  XrmValue Value{};
+  if (XrmGetResource(Database, "Xft.dpi", "Xft.Dpi", &Type, &Value) && Value.addr) {
+    char *End = nullptr;
+    const double Read = std::strtod(Value.addr, &End);
+    if (End != Value.addr && Read > 0)
+      Dpi = Read;
+  }
+  XrmDestroyDatabase(Database);
+  return Dpi;
+}
+
+} // namespace
+
 int TForm::ScreenPixelsPerInch() {
+  if (const std::optional<double> Dpi = DesktopDpi())
+    return static_cast<int>(std::lround(*Dpi));
   float H = 96, V = 96;
   Fl::screen_dpi(H, V);
   return V > 0 ? static_cast<int>(std::lround(V)) : 96;
