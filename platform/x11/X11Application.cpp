@@ -103,6 +103,18 @@ void OpenDisplay() {
   fl_open_display(D);
 }
 
+// On a screen of indexed colours (8-bit PseudoColor) the colour map fills
+// up as the picture is painted, and later colours get the nearest left. The
+// pure colours, which drawing uses as they are, take their cells first.
+void ReservePureColours() {
+  if (fl_visual->c_class == TrueColor || fl_visual->c_class == DirectColor)
+    return;
+  for (const int R : {0, 255})
+    for (const int G : {0, 255})
+      for (const int B : {0, 255})
+        fl_xpixel(static_cast<uchar>(R), static_cast<uchar>(G), static_cast<uchar>(B));
+}
+
 } // namespace
 
 std::string TApplication::ExecutablePath() {
@@ -116,6 +128,8 @@ void TApplication::Initialize() {
   OpenDisplay();
   XSetIOErrorHandler(ConnectionLost);
   Fl::visual(FL_RGB);
+  SuitTextToScreen();
+  ReservePureColours();
 
   if (ApplicationIcon) {
     static Fl_Pixmap IconPixmap(ApplicationIcon);

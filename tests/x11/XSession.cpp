@@ -411,18 +411,38 @@ unsigned Channel(unsigned long Pixel, unsigned long Mask) {
   return Bits >= 8 ? Value >> (Bits - 8) : Value << (8 - Bits);
 }
 
-// The image as colours; the server's screen is TrueColor.
-TScreenshot ToScreenshot(XImage *Image, int Width, int Height) {
+// The image as colours: a TrueColor image's pixels carry their channels;
+// those of an indexed screen (8-bit PseudoColor) are looked up in Palette,
+// the window's colour map.
+TScreenshot ToScreenshot(XImage *Image, int Width, int Height, const std::vector<TColor> &Palette) {
   TScreenshot Shot{Width, Height, {}};
   Shot.Pixels.resize(static_cast<std::size_t>(Width) * Height);
   for (int Y = 0; Y < Height; ++Y)
     for (int X = 0; X < Width; ++X) {
       const unsigned long P = XGetPixel(Image, X, Y);
-      Shot.At(X, Y) = static_cast<TColor>(Channel(P, Image->red_mask) |
-                                          Channel(P, Image->green_mask) << 8 |
-                                          Channel(P, Image->blue_mask) << 16);
+      Shot.At(X, Y) = Palette.empty() ? static_cast<TColor>(Channel(P, Image->red_mask) |
+                                                            Channel(P, Image->green_mask) << 8 |
+                                                            Channel(P, Image->blue_mask) << 16)
+                                      : P < Palette.size() ? Palette[P] : 0;
     }
   return Shot;
+}
+
+// The colours of Window's colour map, by pixel value, when its visual has
+// indexed colours; empty for TrueColor.
+std::vector<TColor> PaletteOf(Display *X, Window Window) {
+  XWindowAttributes Attributes;
+  if (!XGetWindowAttributes(X, Window, &Attributes) || Attributes.visual->c_class == TrueColor ||
+      Attributes.colormap == None)
+    return {};
+  std::vector<XColor> Cells(static_cast<std::size_t>(Attributes.visual->map_entries));
+  for (std::size_t I = 0; I < Cells.size(); ++I)
+    Cells[I].pixel = I;
+  XQueryColors(X, Attributes.colormap, Cells.data(), static_cast<int>(Cells.size()));
+  std::vector<TColor> Palette;
+  for (const XColor &Cell : Cells)
+    Palette.push_back(static_cast<TColor>((Cell.red >> 8) | (Cell.green >> 8) << 8 | (Cell.blue >> 8) << 16));
+  return Palette;
 }
 
 } // namespace
@@ -440,7 +460,8 @@ std::optional<TScreenshot> TXSession::Screenshot(unsigned long Window, const TRe
                             static_cast<unsigned>(Part.Height), AllPlanes, ZPixmap);
   if (!Image)
     return std::nullopt;
-  TScreenshot Shot = ToScreenshot(Image, Part.Width, Part.Height);
+  TScreenshot Shot = ToScreenshot(Image, Part.Width, Part.Height,
+                                  Image->red_mask ? std::vector<TColor>{} : PaletteOf(X, Window));
   XDestroyImage(Image);
   return Shot;
 }

@@ -170,7 +170,8 @@ public:
                                              const std::function<bool()> &GiveUp = {});
 
   // Screenshots: the window's Area in its own coordinates (the whole window
-  // when Area is empty), or the screen's; none when the request fails.
+  // when Area is empty), or the screen's; none when the request fails. On a
+  // screen of indexed colours, each pixel is its colour map entry's colour.
   std::optional<TScreenshot> Screenshot(unsigned long Window, const TRect &Area = {});
   std::optional<TScreenshot> ScreenshotOfScreen(const TRect &Area = {});
 
