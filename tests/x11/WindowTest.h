@@ -6,8 +6,9 @@
 // machinery is the X session library's, and the fixture turns what goes wrong
 // there into test failures.
 //
-// There is no window manager, so the top-level window is the client area,
-// and keyboard focus follows the pointer.
+// There is no window manager unless a test starts one (BeforeProgram), so
+// the top-level window is the client area, and keyboard focus follows the
+// pointer.
 
 #include "Screenshot.h"
 #include "XSession.h"
