@@ -16,3 +16,7 @@ void StartLoadingFonts();
 // Waits for StartLoadingFonts's thread, if one runs: call before FLTK draws
 // or measures text, the first thing that needs fontconfig.
 void WaitForFonts();
+
+// Fits text drawing to the screen FLTK chose. Call once the display is open,
+// before any text is drawn.
+void SuitTextToScreen();

@@ -55,9 +55,13 @@ void TWindowCanvas::SendRun() {
   FRun->Points.clear();
 }
 
-void TWindowCanvas::Flush() {
+void TWindowCanvas::SendPending() {
   if (Unsent)
     Unsent->SendRun();
+}
+
+void TWindowCanvas::Flush() {
+  SendPending();
   if (fl_display)
     XFlush(fl_display);
 }

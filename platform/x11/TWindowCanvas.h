@@ -5,9 +5,10 @@
 // nothing.
 //
 // Consecutive writes of one colour travel as one request; a write of another
-// colour, Flush, and the canvas's destruction send the run. The application
-// flushes at the end of every handler and before it lets pending events run,
-// so the screen is always up to date when anything else can happen.
+// colour, Flush, SendPending and the canvas's destruction send the run. The
+// application flushes at the end of every handler (a timer's tick leaves it
+// to the event loop, which flushes next) and before it lets pending events
+// run, so the screen is always up to date when anything else can happen.
 
 #include "platform/TCanvas.h"
 
@@ -24,6 +25,10 @@ public:
 
   // Sends every write made so far, on any window canvas, to the X server.
   static void Flush();
+  // Queues every write made so far as requests on the connection, behind
+  // those queued before and ahead of any that follow; they reach the server
+  // at the connection's next flush.
+  static void SendPending();
 
 private:
   struct TRun;

@@ -3,6 +3,7 @@
 
 #include "platform/TApplication.h"
 
+#include "EventLoop.h"
 #include "Fonts.h"
 #include "TWindowCanvas.h"
 
@@ -103,6 +104,21 @@ void OpenDisplay() {
   fl_open_display(D);
 }
 
+// On a screen of indexed colours (8-bit PseudoColor) the colour map fills
+// up as the picture is painted, and later colours get the nearest left. The
+// pure colours, which drawing uses as they are, take their cells first.
+void ReservePureColours() {
+  if (fl_visual->c_class == TrueColor || fl_visual->c_class == DirectColor)
+    return;
+  for (const int R : {0, 255})
+    for (const int G : {0, 255})
+      for (const int B : {0, 255})
+        fl_xpixel(static_cast<uchar>(R), static_cast<uchar>(G), static_cast<uchar>(B));
+}
+
+// ShowPendingLater's calls that the event loop has yet to make.
+int BoxesDue = 0;
+
 } // namespace
 
 std::string TApplication::ExecutablePath() {
@@ -116,6 +132,8 @@ void TApplication::Initialize() {
   OpenDisplay();
   XSetIOErrorHandler(ConnectionLost);
   Fl::visual(FL_RGB);
+  SuitTextToScreen();
+  ReservePureColours();
 
   if (ApplicationIcon) {
     static Fl_Pixmap IconPixmap(ApplicationIcon);
@@ -134,14 +152,33 @@ void TApplication::Initialize() {
 void TApplication::HandleMessage() { Fl::wait(); }
 
 void TApplication::ProcessMessages() {
+  TWindowCanvas::SendPending(); // in order, ahead of whatever follows
+  // FLTK's check costs a select, a flush and a read of the connection even
+  // when nothing waits, which at every animation tick is most of the cost
+  // around the drawing. It runs when something may wait: an event the server
+  // has sent (one read tells), a repaint owed, the message boxes' turn, or a
+  // timer's tick that is due.
+  const bool Waiting = !fl_display || XEventsQueued(fl_display, QueuedAfterReading) > 0 || Fl::damage() ||
+                       BoxesDue > 0 || TimerDue();
+  if (!Waiting)
+    return;
   TWindowCanvas::Flush(); // the writes so far go out before anything else happens
   Fl::check();
 }
 
-void TApplication::FlushDrawing() { TWindowCanvas::Flush(); }
+void TApplication::FlushDrawing() {
+  if (TickFromEventLoop)
+    TWindowCanvas::SendPending(); // the event loop flushes next
+  else
+    TWindowCanvas::Flush();
+}
 
 void TApplication::ShowPendingLater() {
-  Fl::add_timeout(0, [](void *Self) { static_cast<TApplication *>(Self)->ShowPending(); }, this);
+  ++BoxesDue;
+  Fl::add_timeout(0, [](void *Self) {
+    --BoxesDue;
+    static_cast<TApplication *>(Self)->ShowPending();
+  }, this);
 }
 
 bool TApplication::ShowMessageBox(const std::string &Message) {

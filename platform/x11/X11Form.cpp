@@ -3,15 +3,18 @@
 #include "platform/TForm.h"
 
 #include "TWindowCanvas.h"
+#include "WindowFrame.h"
 #include "X11Controls.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
-#include <X11/Xatom.h>
+#include <X11/Xresource.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -71,17 +74,81 @@ public:
     Order[Next]->SetFocus();
   }
 
+  // Puts the frame's outer corner at Outer's and gives the window Outer's
+  // size, frame included, for a frame of Frame.
+  void Place(const TFrameExtents &Frame) {
+    Placed = Frame;
+    const int W = Outer.W - int(Frame.Left + Frame.Right), H = Outer.H - int(Frame.Top + Frame.Bottom);
+    if (W > 0 && H > 0)
+      resize(Outer.X + int(Frame.Left), Outer.Y + int(Frame.Top), W, H);
+    size_range(1, 1); // resizing from the program fixes the size; it stays sizeable
+  }
+
+  // Frames that arrive or change once the window is up: placed again while
+  // the window is still where it was put, so a window the user has moved or
+  // resized stays where the user left it.
+  static int FrameChanged(void *Event, void *Data) {
+    const XEvent &E = *static_cast<XEvent *>(Event);
+    auto &Self = *static_cast<TFormWindow *>(Data);
+    if (E.type != PropertyNotify || !Self.shown() || E.xproperty.window != fl_xid(&Self) ||
+        E.xproperty.atom != XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False))
+      return 0;
+    const std::optional<TFrameExtents> Frame = FrameExtentsOf(fl_display, fl_xid(&Self));
+    if (Frame && *Frame != Self.Placed && Self.WherePlaced())
+      Self.Place(*Frame);
+    return 0; // FLTK may want the event too
+  }
+
+  // Whether the client area is where Place put it last.
+  bool WherePlaced() const {
+    return x() == Outer.X + Placed.Left && y() == Outer.Y + Placed.Top &&
+           w() == Outer.W - Placed.Left - Placed.Right && h() == Outer.H - Placed.Top - Placed.Bottom;
+  }
+
   std::vector<TControl *> Controls; // in creation order: later ones lie on top
+  struct {
+    int X = 0, Y = 0, W = 0, H = 0;
+  } Outer;              // the place and size asked for, frame included, in screen pixels
+  TFrameExtents Placed; // the frame Place allowed for last; none yet: no frame
 };
 
 void TForm::TWindowDeleter::operator()(TFormWindow *Window) const { delete Window; }
 
 TForm::~TForm() {
+  Fl::remove_system_handler(TFormWindow::FrameChanged);
   // The controls' widgets live in the window: destroy them first.
   DestroyComponents();
 }
 
+namespace {
+
+// The desktop's scale as GNOME, KDE and Xfce publish it: the Xft.dpi
+// resource, which they set while the X server stays at 96 dpi. Xlib fetched
+// the resources when the display was opened: this asks the server nothing.
+std::optional<double> DesktopDpi() {
+  const char *Resources = XResourceManagerString(fl_display);
+  if (!Resources)
+    return std::nullopt;
+  XrmInitialize();
+  const XrmDatabase Database = XrmGetStringDatabase(Resources);
+  std::optional<double> Dpi;
+  char *Type = nullptr;
+  XrmValue Value{};
+  if (XrmGetResource(Database, "Xft.dpi", "Xft.Dpi", &Type, &Value) && Value.addr) {
+    char *End = nullptr;
+    const double Read = std::strtod(Value.addr, &End);
+    if (End != Value.addr && Read > 0)
+      Dpi = Read;
+  }
+  XrmDestroyDatabase(Database);
+  return Dpi;
+}
+
+} // namespace
+
 int TForm::ScreenPixelsPerInch() {
+  if (const std::optional<double> Dpi = DesktopDpi())
+    return static_cast<int>(std::lround(*Dpi));
   float H = 96, V = 96;
   Fl::screen_dpi(H, V);
   return V > 0 ? static_cast<int>(std::lround(V)) : 96;
@@ -89,6 +156,7 @@ int TForm::ScreenPixelsPerInch() {
 
 void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {
   FWindow.reset(new TFormWindow(D.Left, D.Top, Width, Height));
+  FWindow->Outer = {D.Left, D.Top, Width, Height};
   FWindow->copy_label(D.Caption);
   FWindow->color(ToFlColor(D.Color));
   FWindow->size_range(1, 1); // sizeable, with no widget resized by FLTK's rules
@@ -104,26 +172,22 @@ void TForm::AddControl(TControl &Control) {
 }
 
 void TForm::Show() {
+  // The description gives the outer place and size. With no window manager
+  // there is no frame, and this costs the one request that says so.
+  const bool Managed = WindowManagerRuns(fl_display);
+  if (Managed)
+    if (const std::optional<TFrameExtents> Frame = PredictFrameExtents(fl_display))
+      FWindow->Place(*Frame);
+  // A window manager that starts later says so through the same property.
+  Fl::add_system_handler(TFormWindow::FrameChanged, FWindow.get());
   FWindow->show();
   FWindow->wait_for_expose();
-  // The description gives the outer size; take off the frame the window
-  // manager reports, if there is one.
-  Atom Extents = XInternAtom(fl_display, "_NET_FRAME_EXTENTS", True);
-  Atom Type;
-  int Format;
-  unsigned long Count = 0, After;
-  unsigned char *Data = nullptr;
-  if (Extents != None &&
-      XGetWindowProperty(fl_display, fl_xid(FWindow.get()), Extents, 0, 4, False, XA_CARDINAL,
-                         &Type, &Format, &Count, &After, &Data) == Success &&
-      Data && Count == 4 && Format == 32) {
-    const auto *Frame = reinterpret_cast<const long *>(Data);
-    const int W = FWidth - int(Frame[0] + Frame[1]), H = FHeight - int(Frame[2] + Frame[3]);
-    if (W > 0 && H > 0 && (W != FWindow->w() || H != FWindow->h()))
-      FWindow->size(W, H);
+  if (Managed) {
+    // The frame as it is now, for a window manager that had not said before.
+    const std::optional<TFrameExtents> Frame = FrameExtentsOf(fl_display, fl_xid(FWindow.get()));
+    if (Frame && *Frame != FWindow->Placed)
+      FWindow->Place(*Frame);
   }
-  if (Data)
-    XFree(Data);
   FWindow->MoveFocus(1); // the first control in tab order starts with the focus
 }
 

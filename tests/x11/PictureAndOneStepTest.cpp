@@ -3,6 +3,10 @@
 
 #include "WindowTest.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -108,6 +112,82 @@ TEST_F(TShallowScreen, ShowsThePictureDitheredAndTheLineExact) {
     Write.Color &= Kept565;
   Click(Button1.Left + Button1.Width / 2, Button1.Top + Button1.Height / 2);
   EXPECT_TRUE(WaitForScreen(WithWrites(Background, Line), "the line of the first click"));
+}
+
+// An 8-bit screen (PseudoColor): 256 colours, chosen in a colour map.
+class TIndexedScreen : public TWindowTest {
+protected:
+  TIndexedScreen() : TWindowTest(96, 8) {}
+};
+
+// The picture cannot keep its colours on such a screen: it is dithered over
+// a colour cube of 5 reds, 8 greens and 5 blues (steps of 64 and 36), so
+// each 16 x 16 block still has about the photograph's colour on average.
+// The map runs short of cells while the cube is allocated, and the cube
+// colours that miss out take the nearest left, so "about" is within 24 (the
+// worst block measured 20). The captions are black on the button face with
+// nothing else in between: no box around them, no blend. The line's colours
+// are exact: the pure colours take their cells before the picture is
+// painted, so pure red and pure white are in the map as they are.
+TEST_F(TIndexedScreen, ShowsThePictureDitheredTheCaptionsReadableAndTheLineExact) {
+  const TScreenshot Picture = StretchedPicture(Client.Width, Client.Height);
+  constexpr int Block = 16, Tolerance = 24;
+  int Blocks = 0, Off = 0, Worst = 0;
+  std::ostringstream First;
+  for (int Top = 0; Top + Block <= Client.Height; Top += Block)
+    for (int Left = 0; Left + Block <= Client.Width; Left += Block) {
+      const TRect Area{Left, Top, Block, Block};
+      const auto Meets = [&](const TRect &B) {
+        return Left < B.Left + B.Width && B.Left < Left + Block && Top < B.Top + B.Height && B.Top < Top + Block;
+      };
+      if (std::any_of(ChildWindows.begin(), ChildWindows.end(), Meets))
+        continue;
+      ++Blocks;
+      const auto Mean = [&](const TScreenshot &Shot, int Shift) {
+        int Sum = 0;
+        for (TColor C : Crop(Shot, Area).Pixels)
+          Sum += (C >> Shift) & 0xFF;
+        return Sum / (Block * Block);
+      };
+      int Difference = 0;
+      for (int Shift : {0, 8, 16})
+        Difference = std::max(Difference, std::abs(Mean(Background, Shift) - Mean(Picture, Shift)));
+      Worst = std::max(Worst, Difference);
+      if (Difference > Tolerance && ++Off <= 5)
+        First << " " << Area << " by " << Difference;
+    }
+  EXPECT_EQ(Off, 0) << "of " << Blocks << " blocks of " << Block << " x " << Block << ", " << Off
+                    << " differ on average from the photograph by more than " << Tolerance
+                    << " (the most: " << Worst << "), among them" << First.str();
+
+  for (const TRect &Button : {Button1, Button2}) {
+    SCOPED_TRACE(::testing::PrintToString(Button));
+    // The face inside the bevel and the focus frame.
+    const TScreenshot Face = Crop(Background, {Button.Left + 5, Button.Top + 5, Button.Width - 10, Button.Height - 10});
+    std::map<TColor, int> Count;
+    for (TColor C : Face.Pixels)
+      ++Count[C];
+    const TColor FaceColour =
+        std::max_element(Count.begin(), Count.end(), [](auto &A, auto &B) { return A.second < B.second; })->first;
+    constexpr TColor Black = 0x000000;
+    EXPECT_EQ(Count.size(), 2u) << "the face and the caption's black only; " << Count.size() << " colours";
+    // The caption's black covers part of its own bounding box: letters, not a box.
+    int Left = Face.Width, Right = -1, Top = Face.Height, Bottom = -1, Ink = 0;
+    for (int Y = 0; Y < Face.Height; ++Y)
+      for (int X0 = 0; X0 < Face.Width; ++X0)
+        if (Face.At(X0, Y) == Black && FaceColour != Black) {
+          ++Ink;
+          Left = std::min(Left, X0), Right = std::max(Right, X0);
+          Top = std::min(Top, Y), Bottom = std::max(Bottom, Y);
+        }
+    ASSERT_GT(Ink, 0) << "no caption";
+    const double Cover = double(Ink) / ((Right - Left + 1) * (Bottom - Top + 1));
+    EXPECT_TRUE(Cover > 0.1 && Cover < 0.7) << "the caption's ink covers " << Cover << " of its box";
+  }
+
+  Click(Button1.Left + Button1.Width / 2, Button1.Top + Button1.Height / 2);
+  EXPECT_TRUE(WaitForScreen(WithWrites(Background, OneStepWrites(0)), "the line of the first click"));
+  EXPECT_EQ(ProgramStderr(), "") << "no X error";
 }
 
 } // namespace

@@ -3,18 +3,75 @@
 
 #include "WindowTest.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
-class TScaledWindow : public TWindowTest, public ::testing::WithParamInterface<int> {
+// A screen's pixel density as the program should read it: the X server's
+// DPI, unless the desktop publishes its scale in the Xft.dpi resource, as
+// GNOME, KDE and Xfce do, leaving the server at 96.
+struct TScreenDensity {
+  const char *Name;
+  int ServerDpi;
+  int XftDpi; // 0: no Xft.dpi resource
+  int Dpi() const { return XftDpi ? XftDpi : ServerDpi; }
+  friend std::ostream &operator<<(std::ostream &Out, const TScreenDensity &D) { return Out << D.Name; }
+};
+
+// Merges Resources into the server's resource database (RESOURCE_MANAGER on
+// the root window), as a desktop does at login.
+void MergeResources(const std::string &Display, const std::string &Resources) {
+  const std::filesystem::path File =
+      std::filesystem::temp_directory_path() / ("tamborel-resources-" + std::to_string(getpid()) + Display.substr(1));
+  std::ofstream(File) << Resources;
+  TProcessOptions Launch;
+  Launch.Display = Display;
+  TProcess Xrdb(TAMBOREL_XRDB, {"-nocpp", "-merge", File.string()}, Launch);
+  const std::optional<int> Status = Xrdb.WaitForExit(10s);
+  std::filesystem::remove(File);
+  ASSERT_EQ(Status, 0) << "xrdb printed:\n" << Xrdb.Stderr();
+}
+
+class TWindowAtDensity : public TWindowTest {
 protected:
-  TScaledWindow() : TWindowTest(GetParam()) {}
+  explicit TWindowAtDensity(const TScreenDensity &Density) : TWindowTest(Density.ServerDpi), Density(Density) {
+    // The server keeps the resources when xrdb, its only other client then, leaves.
+    if (Density.XftDpi)
+      ServerArguments = {"-noreset"};
+  }
+  void SetUp() override {
+    if (Density.XftDpi && ProgramUnderWine())
+      GTEST_SKIP() << "Wine takes the DPI from its own settings, not from the desktop's Xft.dpi";
+    TWindowTest::SetUp();
+  }
+  void BeforeProgram() override {
+    if (Density.XftDpi)
+      MergeResources(Server->DisplayName(), "Xft.dpi: " + std::to_string(Density.XftDpi) + "\n");
+  }
   // A length laid out at 96 DPI, on this screen; rounding may go either way.
-  double Scaled(int Value) const { return Value * Dpi / 96.0; }
+  double Scaled(int Value) const { return Value * Density.Dpi() / 96.0; }
+
+  const TScreenDensity Density;
+};
+
+class TScaledWindow : public TWindowAtDensity, public ::testing::WithParamInterface<TScreenDensity> {
+protected:
+  TScaledWindow() : TWindowAtDensity(GetParam()) {}
+};
+
+// A desktop scaled to 150 %: Xft.dpi 144 on a 96-dpi server.
+class TDesktopScale : public TWindowAtDensity {
+protected:
+  TDesktopScale() : TWindowAtDensity({"At96DpiWithXftDpi144", 96, 144}) {}
 };
 
 TEST_P(TScaledWindow, WindowAndButtonsScaleWithTheScreen) {
-  EXPECT_EQ(Outer.Width, Dpi * 526 / 96);
-  EXPECT_EQ(Outer.Height, Dpi * 480 / 96);
+  EXPECT_EQ(Outer.Width, Density.Dpi() * 526 / 96);
+  EXPECT_EQ(Outer.Height, Density.Dpi() * 480 / 96);
 
   const struct {
     const char *Name;
@@ -42,9 +99,42 @@ TEST_P(TScaledWindow, OneStepLineKeepsItsPixels) {
   EXPECT_TRUE(WaitForScreen(WithWrites(Background, OneStepWrites(0)), "the line of the first click"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, TScaledWindow, ::testing::Values(96, 144),
-                         [](const ::testing::TestParamInfo<int> &Info) {
-                           return "At" + std::to_string(Info.param) + "Dpi";
-                         });
+// The desktop's scale gives the very window the server's DPI gives: every
+// pixel, buttons and captions included, against the program on a 144-dpi
+// server of its own.
+TEST_F(TDesktopScale, GivesTheWindowOfAServerAtTheSameDpi) {
+  TXServerOptions Screen;
+  Screen.Dpi = Density.Dpi();
+  TXServer Reference(Screen);
+  TXSession Look(Reference.DisplayName());
+  TProcessOptions Launch;
+  Launch.Display = Reference.DisplayName();
+  TProcess Program(TAMBOREL_EXECUTABLE, {}, Launch);
+  const std::optional<TTamborelWindow> Window = WaitForTamborelWindow(Look, StartTimeout);
+  ASSERT_TRUE(Window) << "no window on the " << Density.Dpi() << "-dpi server";
+  EXPECT_EQ(Window->Client.Width, Client.Width);
+  EXPECT_EQ(Window->Client.Height, Client.Height);
+  EXPECT_EQ(Window->ChildWindows, ChildWindows);
+  TPaintWatch Painted(*Window);
+  std::optional<TScreenshot> Expected;
+  ASSERT_TRUE(::WaitFor(
+      [&] {
+        Expected = Look.Screenshot(Window->Id, {0, 0, Window->Client.Width, Window->Client.Height});
+        return Expected && Painted(*Expected);
+      },
+      StartTimeout));
+  EXPECT_TRUE(WaitFor([&](const TScreenshot &Now) { return Now == *Expected; }, ChangeTimeout,
+                      "the same pixels as on the " + std::to_string(Density.Dpi()) + "-dpi server", &*Expected));
+  Program.Stop(SIGKILL);
+}
+
+const TScreenDensity Densities[] = {
+    {"At96Dpi", 96, 0},
+    {"At144Dpi", 144, 0},
+    {"At96DpiWithXftDpi144", 96, 144},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dpi, TScaledWindow, ::testing::ValuesIn(Densities),
+                         [](const ::testing::TestParamInfo<TScreenDensity> &Info) { return Info.param.Name; });
 
 } // namespace

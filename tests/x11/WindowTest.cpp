@@ -48,10 +48,14 @@ void TWindowTest::Start() {
     TXServerOptions Screen;
     Screen.Dpi = Dpi;
     Screen.Depth = Depth;
+    Screen.Arguments = ServerArguments;
     Screen.StartTimeout = StartTimeout;
     Server = std::make_unique<TXServer>(Screen);
     Session = std::make_unique<TXSession>(Server->DisplayName(), StartTimeout);
     X = Session->Handle();
+    BeforeProgram();
+    if (HasFatalFailure())
+      return;
     TProcessOptions Launch;
     Launch.Display = Server->DisplayName();
     Program = StartProgram(TAMBOREL_EXECUTABLE, Launch, Dpi);

@@ -6,9 +6,9 @@
 // machinery is the X session library's, and the fixture turns what goes wrong
 // there into test failures.
 //
-// There is no window manager, so keyboard focus follows the pointer. The
-// top-level window is the client area, or under Wine the client area with
-// the frame Wine draws around it.
+// There is no window manager unless a test starts one (BeforeProgram), so
+// keyboard focus follows the pointer. The top-level window is the client
+// area, or under Wine the client area with the frame Wine draws around it.
 
 #include "ProgramUnderTest.h"
 #include "Screenshot.h"
@@ -33,6 +33,11 @@ protected:
 
   void SetUp() override;
   void TearDown() override;
+
+  // Runs once the test's X server is up and Session is connected, before
+  // the program starts: the place to set the server up as a desktop would
+  // (a window manager, resources). Failures here fail the test.
+  virtual void BeforeProgram() {}
 
   // The client area as it is now, buttons included.
   TScreenshot Screenshot();
@@ -108,6 +113,7 @@ protected:
 
   const int Dpi;                      // the X server's, given to it with -dpi
   const int Depth;                    // the X server's screen depth: 24, or 16 for a shallow screen
+  std::vector<std::string> ServerArguments; // more for Xvfb; set in a constructor
   std::unique_ptr<TXServer> Server;   // the test's own X server
   std::unique_ptr<TProcess> Program;  // tamborel on it
   std::unique_ptr<TXSession> Session; // the test's own connection

@@ -1,5 +1,6 @@
 #include "XSession.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -248,8 +249,12 @@ TXServer::TXServer(const TXServerOptions &Options) {
   try {
     Server = std::make_unique<TProcess>(
         Options.Executable.empty() ? std::string(TAMBOREL_XVFB) : Options.Executable,
-        std::vector<std::string>{"-displayfd", std::to_string(Pipe[1]), "-screen", "0", Screen, "-dpi",
-                                 std::to_string(Options.Dpi), "-nolisten", "tcp"},
+        [&] {
+          std::vector<std::string> Arguments{"-displayfd", std::to_string(Pipe[1]), "-screen", "0", Screen,
+                                             "-dpi",       std::to_string(Options.Dpi), "-nolisten", "tcp"};
+          Arguments.insert(Arguments.end(), Options.Arguments.begin(), Options.Arguments.end());
+          return Arguments;
+        }(),
         Launch);
   } catch (...) {
     close(Pipe[0]);
@@ -351,10 +356,29 @@ std::vector<TWindowInfo> TXSession::Children(unsigned long Window) {
 }
 
 std::optional<unsigned long> TXSession::FindWindow(const std::string &Name) {
-  for (const unsigned long Window : TopLevelWindows())
-    if (WindowName(Window) == Name)
-      return Window;
+  // A frame holds the client directly or in a container window of its own.
+  return FindIn(Root(), Name, Framed ? 3 : 1);
+}
+
+std::optional<unsigned long> TXSession::FindIn(unsigned long Parent, const std::string &Name, int Depth) {
+  const std::vector<TWindowInfo> Windows = Children(Parent);
+  for (const TWindowInfo &Window : Windows)
+    if (WindowName(Window.Id) == Name)
+      return Window.Id;
+  if (Depth > 1)
+    for (const TWindowInfo &Window : Windows)
+      if (const std::optional<unsigned long> Found = FindIn(Window.Id, Name, Depth - 1))
+        return Found;
   return std::nullopt;
+}
+
+std::optional<TRect> TXSession::AreaOnScreen(unsigned long Window) {
+  const std::optional<TWindowInfo> About = Info(Window);
+  int Left = 0, Top = 0;
+  ::Window Child;
+  if (!About || !XTranslateCoordinates(X, Window, Root(), 0, 0, &Left, &Top, &Child))
+    return std::nullopt;
+  return TRect{Left, Top, About->Area.Width, About->Area.Height};
 }
 
 std::optional<unsigned long> TXSession::WaitForWindow(const std::string &Name, TDuration Timeout,
@@ -387,18 +411,38 @@ unsigned Channel(unsigned long Pixel, unsigned long Mask) {
   return Bits >= 8 ? Value >> (Bits - 8) : Value << (8 - Bits);
 }
 
-// The image as colours; the server's screen is TrueColor.
-TScreenshot ToScreenshot(XImage *Image, int Width, int Height) {
+// The image as colours: a TrueColor image's pixels carry their channels;
+// those of an indexed screen (8-bit PseudoColor) are looked up in Palette,
+// the window's colour map.
+TScreenshot ToScreenshot(XImage *Image, int Width, int Height, const std::vector<TColor> &Palette) {
   TScreenshot Shot{Width, Height, {}};
   Shot.Pixels.resize(static_cast<std::size_t>(Width) * Height);
   for (int Y = 0; Y < Height; ++Y)
     for (int X = 0; X < Width; ++X) {
       const unsigned long P = XGetPixel(Image, X, Y);
-      Shot.At(X, Y) = static_cast<TColor>(Channel(P, Image->red_mask) |
-                                          Channel(P, Image->green_mask) << 8 |
-                                          Channel(P, Image->blue_mask) << 16);
+      Shot.At(X, Y) = Palette.empty() ? static_cast<TColor>(Channel(P, Image->red_mask) |
+                                                            Channel(P, Image->green_mask) << 8 |
+                                                            Channel(P, Image->blue_mask) << 16)
+                                      : P < Palette.size() ? Palette[P] : 0;
     }
   return Shot;
+}
+
+// The colours of Window's colour map, by pixel value, when its visual has
+// indexed colours; empty for TrueColor.
+std::vector<TColor> PaletteOf(Display *X, Window Window) {
+  XWindowAttributes Attributes;
+  if (!XGetWindowAttributes(X, Window, &Attributes) || Attributes.visual->c_class == TrueColor ||
+      Attributes.colormap == None)
+    return {};
+  std::vector<XColor> Cells(static_cast<std::size_t>(Attributes.visual->map_entries));
+  for (std::size_t I = 0; I < Cells.size(); ++I)
+    Cells[I].pixel = I;
+  XQueryColors(X, Attributes.colormap, Cells.data(), static_cast<int>(Cells.size()));
+  std::vector<TColor> Palette;
+  for (const XColor &Cell : Cells)
+    Palette.push_back(static_cast<TColor>((Cell.red >> 8) | (Cell.green >> 8) << 8 | (Cell.blue >> 8) << 16));
+  return Palette;
 }
 
 } // namespace
@@ -416,7 +460,8 @@ std::optional<TScreenshot> TXSession::Screenshot(unsigned long Window, const TRe
                             static_cast<unsigned>(Part.Height), AllPlanes, ZPixmap);
   if (!Image)
     return std::nullopt;
-  TScreenshot Shot = ToScreenshot(Image, Part.Width, Part.Height);
+  TScreenshot Shot = ToScreenshot(Image, Part.Width, Part.Height,
+                                  Image->red_mask ? std::vector<TColor>{} : PaletteOf(X, Window));
   XDestroyImage(Image);
   return Shot;
 }
@@ -471,6 +516,66 @@ void TXSession::PressKey(unsigned long KeySym) {
   const KeyCode Code = CodeOf(X, KeySym);
   XTestFakeKeyEvent(X, Code, True, CurrentTime);
   XTestFakeKeyEvent(X, Code, False, CurrentTime);
+  XSync(X, False);
+}
+
+bool TXSession::WindowManagerRuns() {
+  Atom Type;
+  int Format;
+  unsigned long Count = 0, After;
+  unsigned char *Data = nullptr;
+  XGetWindowProperty(X, Root(), XInternAtom(X, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                     &Type, &Format, &Count, &After, &Data);
+  if (Data)
+    XFree(Data);
+  return Count == 1;
+}
+
+std::optional<TRect> TXSession::OuterArea(unsigned long Window) {
+  // Up to the root's child that holds Window.
+  ::Window Outer = Window;
+  for (;;) {
+    ::Window RootId, Parent, *Ids = nullptr;
+    unsigned Count = 0;
+    if (!XQueryTree(X, Outer, &RootId, &Parent, &Ids, &Count))
+      return std::nullopt;
+    if (Ids)
+      XFree(Ids);
+    if (Parent == RootId)
+      break;
+    Outer = Parent;
+  }
+  XWindowAttributes Attributes;
+  if (!XGetWindowAttributes(X, Outer, &Attributes))
+    return std::nullopt;
+  const int Border = Attributes.border_width;
+  return TRect{Attributes.x, Attributes.y, Attributes.width + 2 * Border, Attributes.height + 2 * Border};
+}
+
+std::vector<long> TXSession::FrameExtents(unsigned long Window) {
+  std::vector<long> Sides;
+  Atom Type;
+  int Format;
+  unsigned long Count = 0, After;
+  unsigned char *Data = nullptr;
+  if (XGetWindowProperty(X, Window, XInternAtom(X, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                         &Type, &Format, &Count, &After, &Data) == Success &&
+      Data && Format == 32)
+    Sides.assign(reinterpret_cast<const long *>(Data), reinterpret_cast<const long *>(Data) + Count);
+  if (Data)
+    XFree(Data);
+  return Sides;
+}
+
+void TXSession::RequestClose(unsigned long Window) {
+  XEvent Event{};
+  Event.xclient.type = ClientMessage;
+  Event.xclient.window = Window;
+  Event.xclient.message_type = XInternAtom(X, "_NET_CLOSE_WINDOW", False);
+  Event.xclient.format = 32;
+  Event.xclient.data.l[0] = CurrentTime;
+  Event.xclient.data.l[1] = 2; // from a pager or a person's tool, as a close box is
+  XSendEvent(X, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
   XSync(X, False);
 }
 
@@ -554,9 +659,16 @@ std::optional<TTamborelWindow> WaitForTamborelWindow(TXSession &Session, TDurati
         if (GiveUp && GiveUp())
           return true;
         const std::optional<unsigned long> Id = Session.FindWindow("Tamborel");
-        const std::optional<TWindowInfo> About = Id ? Session.Info(*Id) : std::nullopt;
+        std::optional<TWindowInfo> About = Id ? Session.Info(*Id) : std::nullopt;
         if (!About || !About->Viewable)
           return false;
+        // In a window manager's frame, the place in it is not the place on the screen.
+        if (Session.SearchingFrames()) {
+          const std::optional<TRect> OnScreen = Session.AreaOnScreen(*Id);
+          if (!OnScreen)
+            return false;
+          About->Area = *OnScreen;
+        }
         TTamborelWindow Window{*Id, About->Area, About->Area, {}, {}, {}};
         for (const TWindowInfo &Child : Session.Children(*Id))
           if (Child.Viewable)

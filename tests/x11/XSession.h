@@ -93,6 +93,7 @@ private:
 struct TXServerOptions {
   int Width = 1280, Height = 1024, Depth = 24;
   int Dpi = 96;
+  std::vector<std::string> Arguments; // more for Xvfb, such as -noreset
   TDuration StartTimeout = 10s;
   std::string Executable; // empty: the Xvfb found when the project was configured
 };
@@ -151,20 +152,26 @@ public:
   void ClearError();
 
   // Windows. Top-level windows are the root's children (there is no window
-  // manager to put frames around them).
+  // manager to put frames around them, unless SearchFrames is on).
   std::vector<unsigned long> TopLevelWindows();
   std::string WindowName(unsigned long Window); // WM_NAME, empty when none
   std::optional<TWindowInfo> Info(unsigned long Window);
   std::vector<TWindowInfo> Children(unsigned long Window);
-  // The first top-level window called Name, if there is one now.
+  // The first top-level window called Name, if there is one now; with
+  // SearchFrames on, also one that a window manager has put in a frame.
   std::optional<unsigned long> FindWindow(const std::string &Name);
+  void SearchFrames(bool On) { Framed = On; }
+  bool SearchingFrames() const { return Framed; }
+  // Where Window lies on the screen, and its size.
+  std::optional<TRect> AreaOnScreen(unsigned long Window);
   // Waits until there is a viewable top-level window called Name; none when
   // Timeout runs out first, or as soon as GiveUp (if given) returns true.
   std::optional<unsigned long> WaitForWindow(const std::string &Name, TDuration Timeout,
                                              const std::function<bool()> &GiveUp = {});
 
   // Screenshots: the window's Area in its own coordinates (the whole window
-  // when Area is empty), or the screen's; none when the request fails.
+  // when Area is empty), or the screen's; none when the request fails. On a
+  // screen of indexed colours, each pixel is its colour map entry's colour.
   std::optional<TScreenshot> Screenshot(unsigned long Window, const TRect &Area = {});
   std::optional<TScreenshot> ScreenshotOfScreen(const TRect &Area = {});
 
@@ -180,6 +187,17 @@ public:
   void KeyUp(unsigned long KeySym);
   void PressKey(unsigned long KeySym);
 
+  // Window managers. Whether one runs (it says so on the root window,
+  // _NET_SUPPORTING_WM_CHECK); the outer place and size of the frame it has
+  // put around Window (the root's child that holds it; Window itself when
+  // there is no frame); the frame's sides as it publishes them
+  // (_NET_FRAME_EXTENTS: left, right, top, bottom); asking it to close
+  // Window as its close box does (_NET_CLOSE_WINDOW: it sends WM_DELETE_WINDOW).
+  bool WindowManagerRuns();
+  std::optional<TRect> OuterArea(unsigned long Window);
+  std::vector<long> FrameExtents(unsigned long Window);
+  void RequestClose(unsigned long Window);
+
   // What a window manager would do.
   void CloseWindow(unsigned long Window); // WM_DELETE_WINDOW, as for the close box
   void MoveResizeWindow(unsigned long Window, const TRect &Area);
@@ -194,7 +212,10 @@ public:
   unsigned long PixelValue(TColor Colour) const;
 
 private:
+  std::optional<unsigned long> FindIn(unsigned long Parent, const std::string &Name, int Depth);
+
   _XDisplay *X = nullptr;
+  bool Framed = false; // FindWindow looks inside window managers' frames
 };
 
 // The program's main window: the top-level window "Tamborel" with its two
