@@ -4,6 +4,7 @@
 #include "X11Controls.h"
 
 #include "Fonts.h"
+#include "platform/Stretch.h"
 #include "platform/TApplication.h"
 
 #include <FL/Fl.H>
@@ -139,7 +140,7 @@ public:
   explicit TImageWidget(TImage &Owner) : Fl_Widget(0, 0, 1, 1), Image(Owner) {}
 
   void draw() override {
-    Source = Decoded();
+    Source = Image.PictureToPaint(); // decoded at the first paint, kept for later ones
     if (!Source) {
       fl_rectf(x(), y(), w(), h(), color()); // nothing to show: the form's colour
       return;
@@ -155,7 +156,7 @@ public:
     Column.resize(static_cast<std::size_t>(Cw));
     for (int I = 0; I < Cw; ++I) {
       const int X = Cx - x() + I;
-      Column[I] = X < Tw ? static_cast<int>(std::int64_t(X) * Sw / Tw) : -1;
+      Column[I] = X < Tw ? StretchedFrom(X, Sw, Tw) : -1;
     }
     OffsetY = Cy - y();
 
@@ -191,20 +192,6 @@ public:
   }
 
 private:
-  // The decoded picture, or nullptr when there is none to show. Decoding
-  // happens here, on the first paint, and is kept for every later one.
-  const std::vector<std::uint8_t> *Decoded() {
-    if (!Image.Picture)
-      return nullptr;
-    try {
-      const std::vector<std::uint8_t> &Rgb = Image.Picture->Bitmap();
-      return Rgb.empty() ? nullptr : &Rgb;
-    } catch (...) {
-      Application->HandleExceptionLater(); // a message box must not open inside a paint
-      return nullptr;
-    }
-  }
-
   // Fills Out with the clip box's row Y (counted from its top), by dropping
   // or repeating source rows and columns; black past the picture.
   void FillRow(int Y, std::uint32_t *Out) const {
@@ -216,7 +203,7 @@ private:
       return;
     }
     const std::uint8_t *From =
-        Source->data() + std::size_t(std::int64_t(Row) * Sh / Th) * Picture.Width() * 3;
+        Source->data() + std::size_t(StretchedFrom(Row, Sh, Th)) * Picture.Width() * 3;
     const TPixelLayout L = Layout;
     for (const int Sx : Column) {
       if (Sx < 0) {
