@@ -3,7 +3,6 @@
 
 #include "Win32.h"
 
-#include "TWindowCanvas.h"
 #include "platform/TApplication.h"
 #include "platform/TTimer.h"
 

@@ -24,11 +24,11 @@ std::unique_ptr<TProcess> RunUnderWine(const std::string &Executable, std::vecto
 std::optional<TTamborelWindow> Probe(const TWindowInfo &Outer) {
   TProcessOptions Options;
   Options.Display = Display;
-  const std::unique_ptr<TProcess> Probe = RunUnderWine(TAMBOREL_PROBE, {"Tamborel"}, Options);
-  if (Probe->WaitForExit(10s) != 0)
+  const std::unique_ptr<TProcess> Asked = RunUnderWine(TAMBOREL_PROBE, {"Tamborel"}, Options);
+  if (Asked->WaitForExit(10s) != 0)
     return std::nullopt;
   TTamborelWindow Window{Outer.Id, Outer.Area, {}, {}, {}, {}};
-  std::istringstream Lines(Probe->Stdout());
+  std::istringstream Lines(Asked->Stdout());
   std::string Kind;
   TRect R;
   while (Lines >> Kind >> R.Left >> R.Top >> R.Width >> R.Height)
