@@ -25,7 +25,7 @@ namespace {
 const std::filesystem::path Build = TAMBOREL_BUILD_DIR;
 const std::filesystem::path Demo = Build / "demo";
 
-// What the issue asks of the demo: five "One Step" clicks, then one frame
+// What the demo shows: five "One Step" clicks, then one frame
 // after each of 16 ticks, 200 ms a frame.
 constexpr int OneStepClicks = 5;
 constexpr int Frames = 1 + 16;
