@@ -118,6 +118,11 @@ TEST_F(TShallowScreen, ShowsThePictureDitheredAndTheLineExact) {
 class TIndexedScreen : public TWindowTest {
 protected:
   TIndexedScreen() : TWindowTest(96, 8) {}
+  void SetUp() override {
+    if (ProgramUnderWine())
+      GTEST_SKIP() << "Wine 8 leaves an 8-bit window black where Windows halftones its picture";
+    TWindowTest::SetUp();
+  }
 };
 
 // The picture cannot keep its colours on such a screen: it is dithered over
