@@ -8,7 +8,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PR
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(file bin/tamborel share/applications/tamborel.desktop share/icons/hicolor/32x32/apps/tamborel.png)
+foreach(file bin/tamborel share/applications/tamborel.desktop share/man/man6/tamborel.6.gz
+             share/icons/hicolor/32x32/apps/tamborel.png share/icons/hicolor/48x48/apps/tamborel.png
+             share/icons/hicolor/64x64/apps/tamborel.png share/icons/hicolor/128x128/apps/tamborel.png)
   if(NOT EXISTS "${PREFIX}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()

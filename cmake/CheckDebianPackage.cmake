@@ -1,0 +1,99 @@
+# Makes the Debian package with cpack and checks it as Debian would: lintian
+# reports no error and no warning, the AppStream metadata validates, the
+# manual page renders with its sections, the version is the changelog's and
+# the larger icons are the 32-pixel one scaled without blending.
+# While the maintainer is left at its placeholder address, lintian's tags for
+# that address (in the control file and in the changelog) are the only ones
+# allowed.
+# Usage: cmake -DBUILD_DIR=<build> -DCPACK=<cpack> -DDEFAULT_MAINTAINER=<ON|OFF>
+#              -P CheckDebianPackage.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "${command} failed (${result}):\n${out}${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB old "${BUILD_DIR}/tamborel_*.deb")
+if(old)
+  file(REMOVE ${old})
+endif()
+run("${CPACK}" -G DEB WORKING_DIRECTORY "${BUILD_DIR}")
+file(GLOB deb "${BUILD_DIR}/tamborel_*.deb")
+list(LENGTH deb count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one tamborel_*.deb in ${BUILD_DIR}, found: ${deb}")
+endif()
+
+# lintian lists every tag; its exit status says only whether it could check.
+execute_process(COMMAND lintian --fail-on none --tag-display-limit 0 "${deb}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE report ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "lintian could not check ${deb}:\n${err}")
+endif()
+set(allowed)
+if(DEFAULT_MAINTAINER)
+  set(allowed bogus-mail-host bogus-mail-host-in-debian-changelog)
+endif()
+string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" findings "${report}")
+set(refused)
+foreach(finding IN LISTS findings)
+  string(REGEX MATCH "^\n?[EW]: [^:]+: ([^ ]+)" _ "${finding}")
+  if(NOT CMAKE_MATCH_1 IN_LIST allowed)
+    string(APPEND refused "${finding}")
+  endif()
+endforeach()
+if(refused)
+  message(FATAL_ERROR "lintian on ${deb}:${refused}")
+endif()
+
+set(root "${BUILD_DIR}/deb-check")
+file(REMOVE_RECURSE "${root}")
+run(dpkg-deb -x "${deb}" "${root}")
+
+file(GLOB metainfo "${root}/usr/share/metainfo/*.metainfo.xml")
+if(NOT metainfo)
+  message(FATAL_ERROR "${deb} has no AppStream metadata in usr/share/metainfo")
+endif()
+run(appstreamcli validate --no-net ${metainfo})
+file(READ "${metainfo}" component)
+if(NOT component MATCHES "<launchable type=\"desktop-id\">tamborel.desktop</launchable>"
+   OR NOT EXISTS "${root}/usr/share/applications/tamborel.desktop")
+  message(FATAL_ERROR "the AppStream metadata must launch the package's desktop entry tamborel.desktop")
+endif()
+
+run(man -l "${root}/usr/share/man/man6/tamborel.6.gz" ENCODING UTF-8)
+set(page "${out}")
+foreach(section NAME SYNOPSIS DESCRIPTION CONTROLS OPTIONS "EXIT STATUS" FILES)
+  if(NOT page MATCHES "\n${section}\n")
+    message(FATAL_ERROR "the manual page has no ${section} section:\n${page}")
+  endif()
+endforeach()
+
+run(dpkg-deb -f "${deb}" Version)
+string(STRIP "${out}" version)
+run(gzip -dc "${root}/usr/share/doc/tamborel/changelog.gz")
+if(NOT out MATCHES "^tamborel \\(${version}\\) ")
+  string(REGEX MATCH "^[^\n]*" head "${out}")
+  message(FATAL_ERROR "the package is version ${version}, its changelog's latest entry is: ${head}")
+endif()
+
+# Nearest-neighbour scaling repeats pixels: each larger icon has exactly the
+# 32-pixel icon's colours, where blending would add new ones.
+set(icons "${root}/usr/share/icons/hicolor")
+run(identify -format "%w %h %k" "${icons}/32x32/apps/tamborel.png")
+string(REGEX REPLACE "^32 32 " "" colours "${out}")
+foreach(size 48 64 128)
+  run(identify -format "%w %h %k" "${icons}/${size}x${size}/apps/tamborel.png")
+  if(NOT out STREQUAL "${size} ${size} ${colours}")
+    message(FATAL_ERROR "the ${size}-pixel icon is '${out}' (width height colours), "
+                        "not ${size} x ${size} in the 32-pixel icon's ${colours} colours")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${root}")
+message(STATUS "${deb}: lintian-clean, valid AppStream metadata, manual page, changelog and icons")
