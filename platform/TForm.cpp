@@ -19,7 +19,14 @@ int MulDiv(int N, int M, int D) {
 } // namespace
 
 TForm::TForm(TComponent *Owner, const TFormDescription &Description) : TComponent(Owner) {
-  Load(Description);
+  try {
+    Load(Description);
+  } catch (...) {
+    // The controls live in the window: they go first, as in ~TForm, before
+    // the window goes with the members.
+    DestroyComponents();
+    throw;
+  }
 }
 
 TCanvas *TForm::Canvas() const { return FCanvas.get(); }
