@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 std::optional<std::uint64_t> CpuNanoseconds(pid_t Pid) {
   // Per thread, summed: /proc/<pid>/schedstat alone is the main thread's.
@@ -112,4 +113,22 @@ std::string Fixed(double Value, int Digits) {
   Out.precision(Digits);
   Out << Value;
   return Out.str();
+}
+
+TTamborelWindow WaitForPaintedWindow(TXSession &Session, TProcess &Program) {
+  const std::optional<TTamborelWindow> Window =
+      WaitForTamborelWindow(Session, 10s, [&] { return !Program.Running(); });
+  if (!Window)
+    throw std::runtime_error("no window from the program; it printed:\n" + Program.Stderr());
+  TPaintWatch Painted(*Window);
+  if (!WaitFor(
+          [&] {
+            const std::optional<TScreenshot> Shot =
+                Session.Screenshot(Window->Id, {0, 0, Window->Client.Width, Window->Client.Height});
+            return Shot && Painted(*Shot);
+          },
+          10s))
+    throw std::runtime_error("the window was not painted within 10 s");
+  std::this_thread::sleep_for(500ms);
+  return *Window;
 }

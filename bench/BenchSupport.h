@@ -8,6 +8,8 @@
 // the wall clock says, and a busy neighbour on a shared machine changes it
 // far less than it changes elapsed time.
 
+#include "XSession.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -57,3 +59,8 @@ private:
 
 // "1.23" with Digits after the point.
 std::string Fixed(double Value, int Digits);
+
+// Program's main window on Session, once it is fully painted and start-up's
+// last work (a last expose, the focus) is over; throws, with what Program
+// printed, when the window does not come or is not painted within 10 s.
+TTamborelWindow WaitForPaintedWindow(TXSession &Session, TProcess &Program);

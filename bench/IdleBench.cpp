@@ -95,45 +95,37 @@ int Run(const TBenchOptions &Options) {
   Launch.Display = Server.DisplayName();
   TProcess Program(Executable, {}, Launch);
 
-  const std::optional<TTamborelWindow> Window =
-      WaitForTamborelWindow(Session, 10s, [&] { return !Program.Running(); });
-  if (!Window)
-    throw std::runtime_error("no window from " + Executable + "; it printed:\n" + Program.Stderr());
-  TPaintWatch Painted(*Window);
-  if (!WaitFor([&] { return Painted(Look(Session, *Window)); }, 10s))
-    throw std::runtime_error("the window was not painted within 10 s");
-  // Whatever start-up left to do (a last expose, the focus) is over.
-  std::this_thread::sleep_for(500ms);
+  const TTamborelWindow Window = WaitForPaintedWindow(Session, Program);
 
   std::printf("%s (pid %d) on Xvfb %s, its window painted; CPU from /proc/<pid>/task/*/schedstat:\n",
               Executable.c_str(), static_cast<int>(Program.Pid()), Server.DisplayName().c_str());
   const TSpan Stopped = Watch(Program, Server, Seconds);
   Print("stopped", Stopped);
-  if (!StandingStill(Session, *Window))
+  if (!StandingStill(Session, Window))
     throw std::runtime_error("the figures move before Start was clicked");
 
-  ClickStartStop(Session, *Window);
-  if (!Animating(Session, *Window))
+  ClickStartStop(Session, Window);
+  if (!Animating(Session, Window))
     throw std::runtime_error("no animation after a click on Start");
   const TSpan Running = Watch(Program, Server, Seconds);
   Print("animating", Running);
-  if (!Animating(Session, *Window))
+  if (!Animating(Session, Window))
     throw std::runtime_error("the animation stopped by itself");
 
-  ClickStartStop(Session, *Window);
+  ClickStartStop(Session, Window);
   // The last tick may still be on its way: wait until two looks agree.
   std::optional<TScreenshot> Last;
   WaitFor(
       [&] {
-        TScreenshot Now = Look(Session, *Window);
-        const bool Still = Last && SameOutside(*Last, Now, Window->ChildWindows);
+        TScreenshot Now = Look(Session, Window);
+        const bool Still = Last && SameOutside(*Last, Now, Window.ChildWindows);
         Last = std::move(Now);
         return Still;
       },
       5s, 300ms);
   const TSpan StoppedAgain = Watch(Program, Server, Seconds);
   Print("stopped", StoppedAgain);
-  if (!StandingStill(Session, *Window))
+  if (!StandingStill(Session, Window))
     throw std::runtime_error("the figures still move after Stop was clicked");
 
   std::printf("  animating: about %.1f us of tamborel's CPU per tick at 5 ticks a second\n",

@@ -156,22 +156,9 @@ int Run(const TBenchOptions &Options) {
   TProcessOptions Launch;
   Launch.Display = Server.DisplayName();
   TProcess Program(Executable, {}, Launch);
-  const std::optional<TTamborelWindow> Window =
-      WaitForTamborelWindow(Session, 10s, [&] { return !Program.Running(); });
-  if (!Window)
-    throw std::runtime_error("no window from " + Executable + "; it printed:\n" + Program.Stderr());
-  TPaintWatch Painted(*Window);
-  if (!WaitFor(
-          [&] {
-            const std::optional<TScreenshot> Shot =
-                Session.Screenshot(Window->Id, {0, 0, Window->Client.Width, Window->Client.Height});
-            return Shot && Painted(*Shot);
-          },
-          10s))
-    throw std::runtime_error("the window was not painted within 10 s");
-  std::this_thread::sleep_for(500ms);
+  const TTamborelWindow Window = WaitForPaintedWindow(Session, Program);
 
-  TBench Bench(Server, Program, Session, *Window);
+  TBench Bench(Server, Program, Session, Window);
   std::printf("%s (pid %d) on Xvfb %s, animating on its own timer, against the same writes sent from here "
               "at the same pace; %d rounds of %d ticks each, alternated; CPU from schedstat, medians, "
               "microseconds per tick:\n",
