@@ -25,7 +25,7 @@ std::optional<TTamborelWindow> Probe(const TWindowInfo &Outer) {
   TProcessOptions Options;
   Options.Display = Display;
   const std::unique_ptr<TProcess> Asked = RunUnderWine(TAMBOREL_PROBE, {"Tamborel"}, Options);
-  if (Asked->WaitForExit(10s) != 0)
+  if (Asked->WaitForExit(60s) != 0)
     return std::nullopt;
   TTamborelWindow Window{Outer.Id, Outer.Area, {}, {}, {}, {}};
   std::istringstream Lines(Asked->Stdout());

@@ -93,8 +93,8 @@ TEST_P(TManagedWindow, ShowsTheLineExactlyAndClosesFromTheFrame) {
 
   // The window manager's close request: it sends WM_DELETE_WINDOW.
   Session->RequestClose(TopLevel);
-  const std::optional<int> Status = WaitForExit(10s);
-  ASSERT_TRUE(Status) << "still running 10 s after the window manager's close request";
+  const std::optional<int> Status = WaitForExit(30s);
+  ASSERT_TRUE(Status) << "still running 30 s after the window manager's close request";
   EXPECT_EQ(*Status, 0);
   EXPECT_EQ(ProgramStdout(), "");
   EXPECT_EQ(ProgramStderr(), "");

@@ -21,10 +21,7 @@ void TWindowTest::SetUp() {
   Start();
   if (HasFatalFailure())
     return;
-  WaitForWindow();
-  if (HasFatalFailure())
-    return;
-  WaitForPaint();
+  WaitForSettledWindow();
 }
 
 void TWindowTest::TearDown() {
@@ -64,24 +61,49 @@ void TWindowTest::Start() {
   }
 }
 
-void TWindowTest::WaitForWindow() {
-  const std::optional<TTamborelWindow> Window =
-      WaitForProgramWindow(*Session, StartTimeout, [&] { return !Program->Running(); });
+void TWindowTest::WaitForSettledWindow() {
+  // Under a window manager the window is reparented, moved and resized after
+  // it first shows, later on a busy machine. A look that meets it on the way
+  // (its screenshot fails, or it is no longer where it was found) finds it
+  // again as it is now, and the wait for the paint starts over.
+  const auto Deadline = TClock::now() + StartTimeout;
+  const auto Left = [&] { return std::chrono::duration_cast<TDuration>(Deadline - TClock::now()); };
+  const auto GiveUp = [&] { return !Program->Running(); };
+  std::optional<TTamborelWindow> Window;
+  std::optional<TPaintWatch> Painted;
+  std::optional<TScreenshot> Shot;
+  std::string Waiting = "a viewable window \"Tamborel\" with two child windows";
+  const bool Settled = ::WaitFor(
+      [&] {
+        if (!Window || Session->AreaOnScreen(Window->Id) != Window->Outer) {
+          Window = WaitForProgramWindow(*Session, Left(), GiveUp);
+          if (!Window)
+            return true; // no window in time, or the program ended
+          Painted.emplace(*Window);
+          Waiting = "the first paint of the window found at " + ::testing::PrintToString(Window->Outer);
+        }
+        const TRect &C = Window->Client;
+        Shot = Session->Screenshot(Window->Id, {C.Left - Window->Outer.Left, C.Top - Window->Outer.Top,
+                                                C.Width, C.Height});
+        if (!Shot) {
+          Window.reset(); // it moved or changed size between the two looks
+          return false;
+        }
+        // Painted and still; in a window manager's frame, one it has said.
+        return (*Painted)(*Shot) &&
+               (!Session->SearchingFrames() || Session->FrameExtents(Window->Id).size() == 4);
+      },
+      Left());
   if (const std::optional<int> Ended = Program->ExitStatus())
-    FAIL() << "tamborel ended before showing its window, exit status " << *Ended;
-  ASSERT_TRUE(Window) << "no viewable window \"Tamborel\" with two child windows";
+    FAIL() << "tamborel ended, exit status " << *Ended << ", while waiting for " << Waiting;
+  ASSERT_TRUE(Settled && Window && Shot)
+      << "timed out after " << StartTimeout.count() << " ms waiting for " << Waiting;
   TopLevel = Window->Id;
   Outer = Window->Outer;
   Client = Window->Client;
   Button1 = Window->Button1;
   Button2 = Window->Button2;
   ChildWindows = Window->ChildWindows;
-}
-
-void TWindowTest::WaitForPaint() {
-  TPaintWatch Painted({TopLevel, Outer, Client, Button1, Button2, ChildWindows});
-  const auto Shot = WaitFor(std::ref(Painted), StartTimeout, "the first paint");
-  ASSERT_TRUE(Shot);
   Background = *Shot;
 }
 

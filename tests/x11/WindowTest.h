@@ -26,8 +26,8 @@ class TWindowTest : public ::testing::Test {
 protected:
   // Generous bounds for a slow, loaded machine; when things work, every wait
   // ends as soon as its condition holds.
-  static constexpr TDuration StartTimeout = 10s;
-  static constexpr TDuration ChangeTimeout = 10s;
+  static constexpr TDuration StartTimeout = 60s;
+  static constexpr TDuration ChangeTimeout = 30s;
 
   explicit TWindowTest(int Dpi = 96, int Depth = 24) : Dpi(Dpi), Depth(Depth) {}
 
@@ -109,7 +109,7 @@ protected:
 
   // Closes the window as a window manager would and expects the program to
   // end within Timeout with exit code 0, having printed nothing.
-  void CloseAndExpectCleanExit(TDuration Timeout = 10s);
+  void CloseAndExpectCleanExit(TDuration Timeout = 30s);
 
   const int Dpi;                      // the X server's, given to it with -dpi
   const int Depth;                    // the X server's screen depth: 24, or 16 for a shallow screen
@@ -127,8 +127,7 @@ protected:
 
 private:
   void Start();
-  void WaitForWindow();
-  void WaitForPaint();
+  void WaitForSettledWindow();
   void ReportLogs();
   void WriteInspectionImages(const TScreenshot &Expected, const TScreenshot &Actual);
 

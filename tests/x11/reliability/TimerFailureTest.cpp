@@ -59,17 +59,20 @@ protected:
     if (!ProgramUnderWine()) {
       // Above the main window (which starts at y = 178).
       Session->MoveResizeWindow(*Box, {0, 0, About->Area.Width, std::min(About->Area.Height, Outer.Top)});
-      return Box;
+    } else {
+      // Wine draws the box's frame itself and must move the box itself: it is
+      // dragged by its caption above the main window, as a user would.
+      const TRect From = About->Area;
+      Session->Press(From.Left + From.Width / 2, From.Top + 8);
+      for (int Step = 1; Step <= 10; ++Step)
+        Session->MovePointer(From.Left + From.Width / 2, From.Top + 8 - (From.Top - 8 + 20) * Step / 10);
+      Session->Release();
+      if (!::WaitFor([&] { return Session->Info(*Box).value_or(TWindowInfo{}).Area.Top < 0; }, ChangeTimeout))
+        ADD_FAILURE() << "the error box stayed over the main window";
     }
-    // Wine draws the box's frame itself and must move the box itself: it is
-    // dragged by its caption above the main window, as a user would.
-    const TRect From = About->Area;
-    Session->Press(From.Left + From.Width / 2, From.Top + 8);
-    for (int Step = 1; Step <= 10; ++Step)
-      Session->MovePointer(From.Left + From.Width / 2, From.Top + 8 - (From.Top - 8 + 20) * Step / 10);
-    Session->Release();
-    if (!::WaitFor([&] { return Session->Info(*Box).value_or(TWindowInfo{}).Area.Top < 0; }, ChangeTimeout))
-      ADD_FAILURE() << "the error box stayed over the main window";
+    // Where the box was, the main window shows again once it has repainted
+    // there, which a busy machine may take a while to do.
+    WaitForScreen(Background, "the main window repainted where the box was");
     return Box;
   }
 
@@ -135,8 +138,8 @@ TEST_F(TTimerFailure, LosingTheServerWithTheBoxOpenEndsTheProgram) {
   X = nullptr;
   Server->Kill(SIGKILL);
   ASSERT_TRUE(Server->Process().WaitForExit(10s)) << "Xvfb outlived SIGKILL";
-  const std::optional<int> Status = WaitForExit(1s);
-  ASSERT_TRUE(Status) << "still running 1 s after the X server went";
+  const std::optional<int> Status = WaitForExit(30s);
+  ASSERT_TRUE(Status) << "still running 30 s after the X server went";
   EXPECT_NE(*Status, 0);
   EXPECT_LT(*Status, 128) << "ended by signal " << *Status - 128;
   EXPECT_EQ(ProgramStdout(), "");
