@@ -189,14 +189,21 @@ bool TWindowTest::WaitForScreen(const TScreenshot &Expected, const std::string &
 
 std::optional<TScreenshot> TWindowTest::WaitForFaceChange(const TRect &Button,
                                                           const TScreenshot &From) {
+  // A face may change in steps (the focus, the pressed look, the caption
+  // come in paints of their own, under Wine especially), and on a busy
+  // machine a step may stay up for a few looks: the face counts once it has
+  // held for FaceQuiet, not caught half redrawn.
   std::optional<TScreenshot> Previous;
+  auto Since = TClock::now();
   const auto Shot = WaitFor(
       [&](const TScreenshot &Now) {
         TScreenshot Face = Crop(Now, Button);
-        // Changed, and the same on two looks: not caught half redrawn.
-        const bool Settled = Face != From && Previous && *Previous == Face;
-        Previous = std::move(Face);
-        return Settled;
+        if (!Previous || Face != *Previous) {
+          Previous = std::move(Face);
+          Since = TClock::now();
+          return false;
+        }
+        return Face != From && TClock::now() - Since >= FaceQuiet;
       },
       ChangeTimeout, "the button at " + ::testing::PrintToString(Button) + " to change");
   if (!Shot)

@@ -28,6 +28,8 @@ protected:
   // ends as soon as its condition holds.
   static constexpr TDuration StartTimeout = 60s;
   static constexpr TDuration ChangeTimeout = 30s;
+  // How long a button's face must hold before it counts as its new face.
+  static constexpr TDuration FaceQuiet = 300ms;
 
   explicit TWindowTest(int Dpi = 96, int Depth = 24) : Dpi(Dpi), Depth(Depth) {}
 
@@ -68,7 +70,8 @@ protected:
   // a failure recorded, on timeout.
   bool WaitForScreen(const TScreenshot &Expected, const std::string &What);
 
-  // Waits until Button's face differs from From, then until it holds still.
+  // Waits until Button's face differs from From and has held still for
+  // FaceQuiet.
   std::optional<TScreenshot> WaitForFaceChange(const TRect &Button, const TScreenshot &From);
 
   // Waits until nothing outside the buttons has changed for Quiet; this is
