@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <iostream>
 #include <ostream>
 
 namespace {
@@ -42,8 +43,11 @@ protected:
 
   void TearDown() override {
     TWindowTest::TearDown();
-    if (Manager)
+    if (Manager) {
       Manager->Stop(SIGTERM);
+      if (HasFailure())
+        std::cout << "the window manager printed:\n" << Manager->Stdout() << Manager->Stderr() << std::endl;
+    }
   }
 
   std::unique_ptr<TProcess> Manager;

@@ -97,7 +97,7 @@ void TWindowTest::WaitForSettledWindow() {
   if (const std::optional<int> Ended = Program->ExitStatus())
     FAIL() << "tamborel ended, exit status " << *Ended << ", while waiting for " << Waiting;
   ASSERT_TRUE(Settled && Window && Shot)
-      << "timed out after " << StartTimeout.count() << " ms waiting for " << Waiting;
+      << "timed out after " << StartTimeout.count() << " ms waiting for " << Waiting << "; " << WhatIsShown();
   TopLevel = Window->Id;
   Outer = Window->Outer;
   Client = Window->Client;
@@ -107,9 +107,26 @@ void TWindowTest::WaitForSettledWindow() {
   Background = *Shot;
 }
 
+std::optional<TScreenshot> TWindowTest::TryScreenshot() {
+  return Session->Screenshot(TopLevel,
+                             {Client.Left - Outer.Left, Client.Top - Outer.Top, Client.Width, Client.Height});
+}
+
+std::string TWindowTest::WhatIsShown() {
+  const std::optional<unsigned long> Id = Session->FindWindow("Tamborel");
+  const std::optional<TWindowInfo> About = Id ? Session->Info(*Id) : std::nullopt;
+  if (!About)
+    return "there is no window \"Tamborel\"";
+  std::ostringstream Seen;
+  Seen << "the window \"Tamborel\" is " << (About->Viewable ? "viewable" : "not viewable") << " at "
+       << Session->AreaOnScreen(*Id).value_or(About->Area) << ", with children";
+  for (const TWindowInfo &Child : Session->Children(*Id))
+    Seen << " " << Child.Area << (Child.Viewable ? "" : " (not viewable)");
+  return Seen.str();
+}
+
 TScreenshot TWindowTest::Screenshot() {
-  std::optional<TScreenshot> Shot = Session->Screenshot(
-      TopLevel, {Client.Left - Outer.Left, Client.Top - Outer.Top, Client.Width, Client.Height});
+  std::optional<TScreenshot> Shot = TryScreenshot();
   if (!Shot) {
     ADD_FAILURE() << "XGetImage failed, X error " << Session->LastError();
     return {};
@@ -151,20 +168,20 @@ std::optional<TScreenshot> TWindowTest::WaitFor(const std::function<bool(const T
                                                 TDuration Timeout, const std::string &What,
                                                 const TScreenshot *Expected) {
   TScreenshot Shot;
-  bool Failed = false, Ended = false;
+  int Error = 0; // of the last look, when its screenshot failed
+  bool Ended = false;
   const bool Met = ::WaitFor(
       [&] {
+        // A window may be out of reach for a moment (unmapped, or being
+        // changed by the window system): the wait goes on.
+        std::optional<TScreenshot> Now = TryScreenshot();
+        Error = Now ? 0 : Session->LastError();
         // Done once a look: it may keep state from one look to the next.
-        Shot = Screenshot();
-        if (Shot.Pixels.empty())
-          return Failed = true;
-        if (Done(Shot))
+        if (Now && Done(Shot = std::move(*Now)))
           return true;
         return Ended = !Program->Running();
       },
       Timeout);
-  if (Failed)
-    return std::nullopt;
   if (Ended) {
     ADD_FAILURE() << "tamborel ended, exit status " << Program->ExitStatus().value_or(-1)
                   << ", while waiting for " << What;
@@ -172,6 +189,10 @@ std::optional<TScreenshot> TWindowTest::WaitFor(const std::function<bool(const T
   }
   if (!Met) {
     ADD_FAILURE() << "timed out after " << Timeout.count() << " ms waiting for " << What;
+    if (Error) {
+      ADD_FAILURE() << "XGetImage failed, X error " << Error;
+      return std::nullopt;
+    }
     if (Expected)
       EXPECT_TRUE(MatchesOutsideButtons(*Expected, Shot)) << "the last screenshot";
     else

@@ -41,8 +41,10 @@ protected:
   // (a window manager, resources). Failures here fail the test.
   virtual void BeforeProgram() {}
 
-  // The client area as it is now, buttons included.
+  // The client area as it is now, buttons included; a failed screenshot is
+  // a test failure, or with TryScreenshot none.
   TScreenshot Screenshot();
+  std::optional<TScreenshot> TryScreenshot();
 
   // Pointer and button 1, at client-area coordinates. Click presses and
   // releases without waiting for the program.
@@ -131,6 +133,7 @@ protected:
 private:
   void Start();
   void WaitForSettledWindow();
+  std::string WhatIsShown(); // the program's window as a search finds it now, for a failure's message
   void ReportLogs();
   void WriteInspectionImages(const TScreenshot &Expected, const TScreenshot &Actual);
 

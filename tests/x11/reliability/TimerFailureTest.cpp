@@ -13,6 +13,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
 namespace {
@@ -51,9 +52,24 @@ protected:
       ADD_FAILURE() << "no error box \"" << BoxTitle << "\"; exit status " << Program->ExitStatus().value_or(-1);
       return std::nullopt;
     }
+    // Until the box is up its own code may still place it: it counts as up
+    // once it is painted (more than one colour) and has held still a while.
+    std::optional<TScreenshot> Previous;
+    auto Since = TClock::now();
+    const bool Up = ::WaitFor(
+        [&] {
+          std::optional<TScreenshot> Now = Session->Screenshot(*Box);
+          if (!Now || std::set<TColor>(Now->Pixels.begin(), Now->Pixels.end()).size() < 2 || Now != Previous) {
+            Previous = std::move(Now);
+            Since = TClock::now();
+            return false;
+          }
+          return TClock::now() - Since >= FaceQuiet;
+        },
+        ChangeTimeout);
     const std::optional<TWindowInfo> About = Session->Info(*Box);
-    if (!About) {
-      ADD_FAILURE() << "the error box went";
+    if (!Up || !About) {
+      ADD_FAILURE() << (About ? "the error box was never painted whole" : "the error box went");
       return std::nullopt;
     }
     if (!ProgramUnderWine()) {
