@@ -83,6 +83,8 @@ const geometry = (session) => session.page.evaluate(() => {
     caption: box(document.querySelector('.form .caption')),
     Button1: box(document.getElementById('Button1')),
     Button2: box(document.getElementById('Button2')),
+    // A tap is a click at once, not maybe the first of a double-tap zoom.
+    touch: [...document.querySelectorAll('.form button')].map((b) => getComputedStyle(b).touchAction),
   };
 });
 
@@ -99,6 +101,7 @@ function assertFits(g, k, name) {
     assert.ok(b.left >= 0 && b.top >= 0 && b.right <= g.page.width && b.bottom <= g.page.height,
       `${name}: ${part} at ${JSON.stringify(b)} is not inside the ${g.page.width} x ${g.page.height} page`);
   }
+  assert.deepEqual(g.touch, ['manipulation', 'manipulation'], `${name}: the buttons' touch-action`);
   near(g.canvas.width, WIDTH * unit, 'the canvas\'s width');
   near(g.canvas.height, HEIGHT * unit, 'the canvas\'s height');
   near(g.caption.height, CAPTION * unit, 'the caption bar\'s height');
@@ -154,14 +157,15 @@ describe('the page on each screen', () => {
   });
 
   // Changing the window's size or the device pixel ratio (browser zoom,
-  // another monitor) resizes the window in place, with no reload.
+  // another monitor) resizes the window in place, with no reload. (A change
+  // of the ratio alone cannot be had here: Chromium's device emulation then
+  // sends no event at all, where a browser sends the media query's.)
   it('follows the screen as it changes under the page', async () => {
-    const order = ['desktop', 'laptop', 'large desktop', 'tablet', 'small phone', 'desktop'];
-    await loadOn(session, screen(order[0]).viewport);
+    const order = ['desktop', 'laptop', 'large desktop', 'tablet', 'small phone', 'desktop'].map(screen);
+    await loadOn(session, order[0].viewport);
     await pressed(session, () => session.click('#Button1'));
     const { events } = await status(session);
-    for (const name of order) {
-      const { k, viewport } = screen(name);
+    for (const { name, k, viewport } of order) {
       await session.setViewport(viewport);
       await laidOut(session);
       assertFits(await geometry(session), k, `${name}, resized to`);
