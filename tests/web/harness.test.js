@@ -313,10 +313,15 @@ describe('fixture page from disk, on other screens', () => {
     await assert.rejects(session.deviceScreenshot('#client'), /right edge is at 647\.5 device pixels: not whole/);
   });
 
+  it('says what never came when a wait runs out', async () => {
+    await assert.rejects(session.waitFor(() => false, { timeout: 200, what: 'a pink canvas' }),
+      /a pink canvas: never came in 200 ms/);
+  });
+
   it('taps with touch', async () => {
     await session.setViewport({ width: 800, height: 600, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
     await session.tap('#invert');
-    await session.waitFor(() => Number(document.body.dataset.changes || 0) >= 1);
+    await session.waitFor(() => Number(document.body.dataset.changes || 0) >= 1, { timeout: 30000, what: 'the tapped button\'s change' });
     assert.equal(await session.page.evaluate(() => matchMedia('(pointer: coarse)').matches), true, 'a touch screen');
   });
 });

@@ -181,12 +181,14 @@ class Session {
 
   // Waits until `condition` (a function run in the page, with `args`)
   // returns something truthy, checking once a frame; returns that value.
-  // A timeout's message includes what the page reported, often the cause.
-  async waitFor(condition, { timeout = 5000, args = [] } = {}) {
+  // A timeout's message says `what` never came, and what the page reported,
+  // often the cause.
+  async waitFor(condition, { timeout = 5000, args = [], what } = {}) {
     let handle;
     try {
       handle = await this.page.waitForFunction(condition, { timeout, polling: 'raf' }, ...args);
     } catch (error) {
+      if (what) error.message = `${what}: never came in ${timeout} ms (${error.message})`;
       if (this.errors.length) error.message += `\nthe page reported:\n${this.errors.join('\n')}`;
       throw error;
     }

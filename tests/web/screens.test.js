@@ -42,7 +42,8 @@ const status = (session) => session.page.evaluate(() => ({ ...globalThis.tambore
 async function laidOut(session) {
   await session.waitFor(() => document.querySelector('.form:not([hidden])') && document.fonts.status === 'loaded'
     && globalThis.tamborel.layout?.ratio === devicePixelRatio
-    && globalThis.tamborel.layout.width === document.body.clientWidth, { timeout: DEADLINE });
+    && globalThis.tamborel.layout.width === document.body.clientWidth,
+  { timeout: DEADLINE, what: 'the window, shown in its font and sized for the screen' });
 }
 
 async function loadOn(session, viewport) {
@@ -55,12 +56,14 @@ async function loadOn(session, viewport) {
 async function pressed(session, action) {
   const { clicks } = await status(session);
   await action();
-  await session.waitFor((n) => globalThis.tamborel.clicks >= n, { args: [clicks + 1], timeout: DEADLINE });
+  await session.waitFor((n) => globalThis.tamborel.clicks >= n,
+    { args: [clicks + 1], timeout: DEADLINE, what: `click ${clicks + 1}, handled` });
 }
 
 async function ticks(session, count) {
   const { ticks: now } = await status(session);
-  await session.waitFor((n) => globalThis.tamborel.ticks >= n, { args: [now + count], timeout: DEADLINE });
+  await session.waitFor((n) => globalThis.tamborel.ticks >= n,
+    { args: [now + count], timeout: DEADLINE, what: `tick ${now + count}` });
 }
 
 async function assertShows(session, operations, what) {
@@ -254,7 +257,8 @@ describe('the licences each page carries', () => {
         const shown = () => session.page.$eval('#licences', (section) => section.checkVisibility());
         assert.equal(await shown(), false, 'the licences are out of the way at first');
         await session.page.click('#licences-link a'); // scrolled to, as a person would
-        await session.waitFor(() => document.getElementById('licences').checkVisibility(), { timeout: DEADLINE });
+        await session.waitFor(() => document.getElementById('licences').checkVisibility(),
+          { timeout: DEADLINE, what: 'the licences, shown by their link' });
         const texts = await session.page.$$eval('#licences pre', (blocks) => blocks.map((b) => b.textContent));
         assert.equal(texts[0], ours, 'our licence, word for word');
         assert.match(texts[1], /libjpeg-turbo Licenses[\s\S]*Redistribution and use in source and binary forms/);
@@ -262,7 +266,8 @@ describe('the licences each page carries', () => {
         assert.match(texts[3], /GNU GENERAL PUBLIC LICENSE\s+Version 2, June 1991/);
         assert.match(await session.page.$eval('#licences', (s) => s.textContent), /Rachel Michetti[\s\S]*CC0/);
         await session.page.click('#licences a[href="#"]');
-        await session.waitFor(() => !document.getElementById('licences').checkVisibility(), { timeout: DEADLINE });
+        await session.waitFor(() => !document.getElementById('licences').checkVisibility(),
+          { timeout: DEADLINE, what: 'the licences, put away again' });
         assert.deepEqual(session.errors, []);
       } finally {
         await session.close();
