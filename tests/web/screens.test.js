@@ -86,6 +86,9 @@ const geometry = (session) => session.page.evaluate(() => {
     caption: box(document.querySelector('.form .caption')),
     Button1: box(document.getElementById('Button1')),
     Button2: box(document.getElementById('Button2')),
+    // The buttons' font, as the screen shows it.
+    fontSize: [...document.querySelectorAll('.form button')].map((b) =>
+      parseFloat(getComputedStyle(b).fontSize) * b.getBoundingClientRect().height / b.offsetHeight),
     // A tap is a click at once, not maybe the first of a double-tap zoom.
     touch: [...document.querySelectorAll('.form button')].map((b) => getComputedStyle(b).touchAction),
   };
@@ -108,6 +111,7 @@ function assertFits(g, k, name) {
   near(g.canvas.width, WIDTH * unit, 'the canvas\'s width');
   near(g.canvas.height, HEIGHT * unit, 'the canvas\'s height');
   near(g.caption.height, CAPTION * unit, 'the caption bar\'s height');
+  g.fontSize.forEach((size, i) => near(size, 16 * unit, `button ${i + 1}'s font size`));
   for (const [id, r] of Object.entries(BUTTONS)) {
     near(g[id].left - g.canvas.left, r.left * unit, `${id}'s left`);
     near(g[id].top - g.canvas.top, r.top * unit, `${id}'s top`);
@@ -224,6 +228,9 @@ describe('the page in one file, opened from disk', () => {
   it('shows the picture, the One Step line and the animation as the served page does', async () => {
     const s = session;
     assert.equal(await s.page.evaluate(() => document.title), 'Tamborel');
+    // Its script has no file of its own to be named after: the name its
+    // boxes' captions take is the served page's.
+    assert.equal(await s.page.evaluate(() => Module.thisProgram), 'tamborel.js');
     assert.ok(await s.page.evaluate(() => [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'Arial Narrow' && f.status === 'loaded')),
       'the buttons\' face, from inside the file');
     await assertShows(s, [], 'the picture alone');
