@@ -128,8 +128,9 @@ TForm::~TForm() {
   DestroyComponents();
 }
 
-// CSS pixels: 96 to the inch by definition, whatever the screen's density.
-// The browser scales the page to the screen, and the canvas's pixels with it.
+// The page's pixels: 96 to the inch, as CSS pixels are by definition. The
+// page shows each as a block of whole device pixels that suits the screen
+// (WebPage.js), the canvas's pixels with it.
 int TForm::ScreenPixelsPerInch() { return 96; }
 
 void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {

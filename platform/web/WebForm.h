@@ -29,7 +29,8 @@ struct TControlHandle {
 // to resize it.
 class TFormWindow {
 public:
-  // The frame's border and caption bar, in CSS pixels: the design's window
+  // The frame's border and caption bar, in the canvas's pixels (the page
+  // shows each as k x k device pixels, WebPage.js): the design's window
   // of 526 x 480 keeps a client area of 518 x 446, as on the design machine.
   static constexpr int Border = 4;
   static constexpr int CaptionHeight = 26;

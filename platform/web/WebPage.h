@@ -9,9 +9,10 @@ extern "C" {
 // Writes the running program's file name (its script) into Buffer.
 int WebExecutablePath(char *Buffer, int Size);
 
-// A hidden window frame in the page: a caption bar over a client area of
-// ClientWidth x ClientHeight CSS pixels holding a canvas of as many pixels.
-// Colour is a TColor.
+// A hidden window frame in the page: a caption bar over a client area
+// holding a canvas of ClientWidth x ClientHeight pixels. All sizes and places
+// here are in the canvas's pixels; the page shows each as a block of whole
+// device pixels, sized for the screen. Colour is a TColor.
 void WebCreateForm(const void *Form, const char *Caption, unsigned Colour, int ClientWidth,
                    int ClientHeight, int Border, int CaptionHeight);
 void WebDestroyForm(const void *Form);

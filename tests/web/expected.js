@@ -85,18 +85,20 @@ function assertSamePixels(actual, expected, what) {
   assert.fail(`${what}: ${differences.length} pixels differ, first:\n  ${differences.slice(0, 8).join('\n  ')}`);
 }
 
-// Each pixel of frame as a 2 x 2 block.
-function doubled(frame) {
-  const width = frame.width * 2;
-  const height = frame.height * 2;
+// Each pixel of frame as a k x k block.
+function enlarged(frame, k) {
+  const width = frame.width * k;
+  const height = frame.height * k;
   const data = Buffer.alloc(width * height * 4);
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) {
-      const from = ((y >> 1) * frame.width + (x >> 1)) * 4;
+      const from = (Math.floor(y / k) * frame.width + Math.floor(x / k)) * 4;
       frame.data.copy(data, (y * width + x) * 4, from, from + 4);
     }
   }
   return { width, height, data };
 }
 
-module.exports = { environment, stretchedPicture, writes, drawn, repeat, assertSamePixels, doubled };
+const doubled = (frame) => enlarged(frame, 2);
+
+module.exports = { environment, stretchedPicture, writes, drawn, repeat, assertSamePixels, doubled, enlarged };

@@ -10,7 +10,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { openPage, serveFolder } = require('./page');
+const { openPage, openFile, serveFolder } = require('./page');
 const { decodePng } = require('./png');
 
 const FIXTURE = path.join(__dirname, 'harness-fixture');
@@ -278,6 +278,54 @@ describe('fixture page in Chromium', () => {
     assert.ok(session.errors.includes('console: drawn badly'), session.errors.join('\n'));
     assert.ok(session.errors.some((e) => e.startsWith('exception:') && e.includes('lost a frame')), session.errors.join('\n'));
     session.errors.length = 0;
+  });
+});
+
+describe('fixture page from disk, on other screens', () => {
+  let session;
+  before(async () => {
+    session = await openFile(path.join(FIXTURE, 'index.html'));
+  });
+  after(async () => {
+    await session?.close();
+  });
+
+  it('opens a page from file:// with no server', async () => {
+    assert.match(session.page.url(), /^file:\/\/.*\/harness-fixture\/index\.html$/);
+    assert.equal(session.url, undefined);
+    assertSamePixels(await session.canvasPixels(), { width: WIDTH, height: HEIGHT, data: pattern() });
+  });
+
+  // The fixture's canvas is 518 CSS pixels wide at the page's left edge.
+  it('screenshots at the screen\'s resolution, and refuses edges between device pixels', async () => {
+    await session.page.addStyleTag({ content: 'button { visibility: hidden; }' });
+    const pixels = { width: WIDTH, height: HEIGHT, data: pattern() };
+    for (const ratio of [1, 2, 3]) {
+      await session.setViewport({ width: 800, height: 600, deviceScaleFactor: ratio });
+      const shot = await session.deviceScreenshot('#client');
+      assert.equal(`${shot.width}x${shot.height}`, `${WIDTH * ratio}x${HEIGHT * ratio}`, `at ${ratio}`);
+      for (const [x, y] of [[0, 0], [WIDTH - 1, HEIGHT - 1], [123, 45]]) {
+        for (const [dx, dy] of [[0, 0], [ratio - 1, ratio - 1]]) {
+          const at = ((y * ratio + dy) * shot.width + x * ratio + dx) * 4;
+          assert.deepEqual([...shot.data.subarray(at, at + 4)], [...pixels.data.subarray((y * WIDTH + x) * 4, (y * WIDTH + x) * 4 + 4)],
+            `canvas pixel (${x}, ${y}) at ${ratio}, device pixel (+${dx}, +${dy})`);
+        }
+      }
+    }
+    await session.setViewport({ width: 800, height: 600, deviceScaleFactor: 1.25 }); // 647.5 device pixels wide
+    await assert.rejects(session.deviceScreenshot('#client'), /right edge is at 647\.5 device pixels: not whole/);
+  });
+
+  it('says what never came when a wait runs out', async () => {
+    await assert.rejects(session.waitFor(() => false, { timeout: 200, what: 'a pink canvas' }),
+      /a pink canvas: never came in 200 ms/);
+  });
+
+  it('taps with touch', async () => {
+    await session.setViewport({ width: 800, height: 600, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    await session.tap('#invert');
+    await session.waitFor(() => Number(document.body.dataset.changes || 0) >= 1, { timeout: 30000, what: 'the tapped button\'s change' });
+    assert.equal(await session.page.evaluate(() => matchMedia('(pointer: coarse)').matches), true, 'a touch screen');
   });
 });
 

@@ -6,6 +6,7 @@
 //   const { width, height, data } = await session.canvasPixels();
 //   await session.close();
 //
+// openFile(path) opens a page from disk instead (file://), with no server.
 // Everything a session starts (server, browser, profile folder) goes away
 // with close(), and also when the process exits, throws or gets a signal.
 
@@ -14,7 +15,9 @@ const fsp = require('node:fs/promises');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const puppeteer = require('puppeteer-core');
+const { decodePng } = require('./png');
 
 const CHROMIUM = process.env.TAMBOREL_CHROMIUM || '/usr/bin/chromium';
 
@@ -123,7 +126,7 @@ class Session {
     this.errors = [];
   }
 
-  get url() { return this.server.url; }
+  get url() { return this.server?.url; }
 
   // The canvas's pixels as { width, height, data }, data a Buffer of RGBA
   // rows, top to bottom, exactly as getImageData gives them.
@@ -178,13 +181,14 @@ class Session {
 
   // Waits until `condition` (a function run in the page, with `args`)
   // returns something truthy, checking once a frame; returns that value.
-  // `condition` may also be an expression, as a string.
-  // A timeout's message includes what the page reported, often the cause.
-  async waitFor(condition, { timeout = 30000, args = [] } = {}) {
+  // `condition` may also be an expression, as a string. A timeout's message
+  // says `what` never came, and what the page reported, often the cause.
+  async waitFor(condition, { timeout = 30000, args = [], what } = {}) {
     let handle;
     try {
       handle = await this.page.waitForFunction(condition, { timeout, polling: 'raf' }, ...args);
     } catch (error) {
+      if (what) error.message = `${what}: never came in ${timeout} ms (${error.message})`;
       if (this.errors.length) error.message += `\nthe page reported:\n${this.errors.join('\n')}`;
       throw error;
     }
@@ -199,11 +203,65 @@ class Session {
     await this.page.setViewport({ width, height, deviceScaleFactor });
   }
 
+  // The screen the page is on: { width, height } in CSS pixels,
+  // deviceScaleFactor, and for a phone isMobile (the page is laid out as a
+  // phone does, by its viewport <meta>) and hasTouch. Changing isMobile or
+  // hasTouch reloads the page.
+  async setViewport(viewport) {
+    await this.page.setViewport({ isMobile: false, hasTouch: false, deviceScaleFactor: 1, ...viewport });
+  }
+
+  // A tap on the middle of the element (the viewport must have touch).
+  async tap(selector) {
+    const { x, y, width, height } = await this.box(selector);
+    await this.page.touchscreen.tap(x + width / 2, y + height / 2);
+  }
+
   // A PNG (Buffer) of the element as the screen shows it, in device pixels.
   async screenshot(selector) {
     const element = await this.page.$(selector);
     if (!element) throw new Error(`no element ${selector}`);
     return Buffer.from(await element.screenshot({ type: 'png' }));
+  }
+
+  // The element as the screen shows it, at the screen's own resolution
+  // whatever the device pixel ratio: { width, height, data } (RGBA rows),
+  // exactly the device pixels the element covers. Throws when its edges do
+  // not fall on device pixels' edges (layout keeps 1/64 CSS pixel, so a
+  // tenth of a device pixel off is taken as on).
+  async deviceScreenshot(selector) {
+    const box = await this.page.$eval(selector, (element) => {
+      const { left, top, right, bottom } = element.getBoundingClientRect();
+      return { ratio: devicePixelRatio, left: left + scrollX, top: top + scrollY, right: right + scrollX, bottom: bottom + scrollY };
+    }).catch(() => { throw new Error(`no element ${selector}`); });
+    const { ratio } = box;
+    const device = {};
+    for (const side of ['left', 'top', 'right', 'bottom']) {
+      device[side] = Math.round(box[side] * ratio);
+      if (Math.abs(device[side] - box[side] * ratio) > 0.1) {
+        throw new Error(`${selector}'s ${side} edge is at ${box[side] * ratio} device pixels: not whole`);
+      }
+    }
+    // Screenshots are clipped to whole CSS pixels: take one whose edges
+    // are also on device pixels (every `step` CSS pixels), then cut.
+    let step = 1;
+    while (Math.abs(step * ratio - Math.round(step * ratio)) > 1e-9) step++;
+    const clip = { x: Math.floor(box.left / step) * step, y: Math.floor(box.top / step) * step };
+    clip.width = Math.ceil(box.right / step) * step - clip.x;
+    clip.height = Math.ceil(box.bottom / step) * step - clip.y;
+    const shot = decodePng(Buffer.from(await this.page.screenshot({ type: 'png', clip })));
+    const width = device.right - device.left;
+    const height = device.bottom - device.top;
+    const x0 = device.left - Math.round(clip.x * ratio);
+    const y0 = device.top - Math.round(clip.y * ratio);
+    if (shot.width !== Math.round(clip.width * ratio) || x0 + width > shot.width || y0 + height > shot.height) {
+      throw new Error(`a screenshot of ${clip.width} x ${clip.height} CSS pixels came ${shot.width} x ${shot.height} at ratio ${ratio}`);
+    }
+    const data = Buffer.alloc(width * height * 4);
+    for (let y = 0; y < height; y++) {
+      shot.data.copy(data, y * width * 4, ((y0 + y) * shot.width + x0) * 4, ((y0 + y) * shot.width + x0 + width) * 4);
+    }
+    return { width, height, data };
   }
 
   // Closes the browser, the server and removes the profile; safe to call twice.
@@ -215,17 +273,27 @@ class Session {
       // A browser that will not close is killed below all the same.
     } finally {
       killNow(this);
-      await this.server.close();
+      await this.server?.close();
     }
   }
 }
 
 // Serves `folder`, starts Chromium and opens `file` of the folder in a page
-// of `width` x `height` CSS pixels at `deviceScaleFactor`. Resolves once the
-// page has loaded.
-async function openPage(folder, file = 'index.html', { width = 800, height = 600, deviceScaleFactor = 1 } = {}) {
+// on a screen of `width` x `height` CSS pixels at `deviceScaleFactor` (and
+// the rest of setViewport's). Resolves once the page has loaded.
+async function openPage(folder, file = 'index.html', viewport = {}) {
   installExitHandlers();
-  const server = await serveFolder(folder);
+  return launch(await serveFolder(folder), (server) => new URL(file, server.url).href, viewport);
+}
+
+// Starts Chromium and opens the page at `file` (a path) from disk, with no
+// server, as a person who was handed the file would; otherwise as openPage.
+async function openFile(file, viewport = {}) {
+  installExitHandlers();
+  return launch(null, () => pathToFileURL(path.resolve(file)).href, viewport);
+}
+
+async function launch(server, address, { width = 800, height = 600, deviceScaleFactor = 1, isMobile = false, hasTouch = false } = {}) {
   const session = new Session(server, fs.mkdtempSync(path.join(os.tmpdir(), 'tamborel-chromium-')));
   live.add(session);
   try {
@@ -240,7 +308,7 @@ async function openPage(folder, file = 'index.html', { width = 800, height = 600
       handleSIGINT: false,
       handleSIGTERM: false,
       handleSIGHUP: false,
-      defaultViewport: { width, height, deviceScaleFactor },
+      defaultViewport: { width, height, deviceScaleFactor, isMobile, hasTouch },
     });
     const [page] = await session.browser.pages();
     session.page = page ?? await session.browser.newPage();
@@ -252,8 +320,10 @@ async function openPage(folder, file = 'index.html', { width = 800, height = 600
     session.page.on('response', (response) => {
       if (response.status() >= 400) session.errors.push(`HTTP ${response.status()}: ${response.url()}`);
     });
-    const response = await session.page.goto(new URL(file, server.url).href, { waitUntil: 'load' });
-    if (!response?.ok()) throw new Error(`${file}: HTTP ${response?.status()}`);
+    const url = address(server);
+    const response = await session.page.goto(url, { waitUntil: 'load' });
+    // file:// gives no status: only a page that failed to load has none at all.
+    if (!response || (server && !response.ok())) throw new Error(`${url}: HTTP ${response?.status()}`);
     return session;
   } catch (error) {
     await session.close();
@@ -261,4 +331,4 @@ async function openPage(folder, file = 'index.html', { width = 800, height = 600
   }
 }
 
-module.exports = { openPage, serveFolder, MIME_TYPES };
+module.exports = { openPage, openFile, serveFolder, MIME_TYPES };
