@@ -1,5 +1,6 @@
 // The Windows build, started under Wine on the test's X server, in the Wine
-// prefix made for the screen's DPI (script/wine-prefix). Wine draws the
+// prefix made for the screen's DPI (script/wine-prefix): wine-<dpi>, or
+// wine32-<dpi> with the emulated 32-bit Wine for the 32-bit build. Wine draws the
 // frame inside the top-level X window and gives the buttons no X windows of
 // their own, so where the client area and the buttons are is asked of
 // Windows itself, through tamborel_probe.exe.
@@ -46,7 +47,7 @@ std::optional<TTamborelWindow> Probe(const TWindowInfo &Outer) {
 
 std::unique_ptr<TProcess> StartProgram(const std::string &Executable, const TProcessOptions &Options,
                                        int Dpi) {
-  Prefix = std::string(TAMBOREL_WINE_PREFIXES) + "/wine-" + std::to_string(Dpi);
+  Prefix = std::string(TAMBOREL_WINE_PREFIXES) + "/" TAMBOREL_WINE_PREFIX_KIND "-" + std::to_string(Dpi);
   Display = Options.Display;
   return RunUnderWine(Executable, {}, Options);
 }
