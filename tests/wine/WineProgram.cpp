@@ -6,6 +6,7 @@
 // Windows itself, through tamborel_probe.exe.
 
 #include "ProgramUnderTest.h"
+#include "WineProbe.h"
 
 #include <sstream>
 
@@ -71,3 +72,16 @@ std::optional<TTamborelWindow> WaitForProgramWindow(TXSession &Session, TDuratio
 }
 
 bool ProgramUnderWine() { return true; }
+
+bool SendDpiChange(int From, int To, std::string &Error) {
+  TProcessOptions Options;
+  Options.Display = Display;
+  const std::unique_ptr<TProcess> Asked =
+      RunUnderWine(TAMBOREL_PROBE, {"Tamborel", std::to_string(From), std::to_string(To)}, Options);
+  const std::optional<int> Status = Asked->WaitForExit(30s);
+  if (Status == 0)
+    return true;
+  Error = Status ? "the probe ended with " + std::to_string(*Status) + ": " + Asked->Stderr()
+                 : std::string("the probe did not end within 30 s");
+  return false;
+}
