@@ -207,11 +207,17 @@ LRESULT TFormWindow::Handle(UINT Message, WPARAM W, LPARAM L) {
     }
     return 0;
   case WM_ACTIVATE:
-    if (LOWORD(W) == WA_INACTIVE) {
-      if (HWND Focus = GetFocus(); Focus && IsChild(Window, Focus))
+    if (HWND Focus = GetFocus(); Focus && IsChild(Window, Focus)) {
+      if (LOWORD(W) == WA_INACTIVE)
         LastFocus = Focus;
+      // Activated with a control already focused, it keeps the focus: Wine
+      // activates its windows when the X server says so, which may come
+      // after a click has given a button the focus, and moving the focus
+      // would cancel that button's press.
       return 0;
     }
+    if (LOWORD(W) == WA_INACTIVE)
+      return 0;
     break;
   case WM_SETFOCUS:
     if (LastFocus && IsWindow(LastFocus))

@@ -270,8 +270,11 @@ describe('fixture page in Chromium', () => {
       console.error('drawn badly');
       setTimeout(() => { throw new Error('lost a frame'); });
     });
-    await session.waitFor(() => true);
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    // The browser tells of both a moment later, each in a message of its own.
+    const reported = () => session.errors.includes('console: drawn badly')
+      && session.errors.some((e) => e.startsWith('exception:') && e.includes('lost a frame'));
+    const deadline = Date.now() + 30000;
+    while (!reported() && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
     assert.ok(session.errors.includes('console: drawn badly'), session.errors.join('\n'));
     assert.ok(session.errors.some((e) => e.startsWith('exception:') && e.includes('lost a frame')), session.errors.join('\n'));
     session.errors.length = 0;
@@ -282,7 +285,7 @@ describe('clean-up', () => {
   // Nothing of a session may outlive it: no browser process, no profile
   // folder, no server.
   async function assertGone({ profile, pid, url }) {
-    const deadline = Date.now() + 5000;
+    const deadline = Date.now() + 30000;
     const alive = () => {
       try { process.kill(-pid, 0); return true; } catch { return false; }
     };

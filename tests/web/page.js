@@ -178,8 +178,9 @@ class Session {
 
   // Waits until `condition` (a function run in the page, with `args`)
   // returns something truthy, checking once a frame; returns that value.
+  // `condition` may also be an expression, as a string.
   // A timeout's message includes what the page reported, often the cause.
-  async waitFor(condition, { timeout = 5000, args = [] } = {}) {
+  async waitFor(condition, { timeout = 30000, args = [] } = {}) {
     let handle;
     try {
       handle = await this.page.waitForFunction(condition, { timeout, polling: 'raf' }, ...args);

@@ -40,7 +40,7 @@ function pageSession(file) {
 // The program has shown its form (or its box) and the page's font is in.
 async function started(session) {
   await session.waitFor(() => (document.querySelector('.form:not([hidden])') || document.querySelector('dialog[open]'))
-    && document.fonts.status === 'loaded', { timeout: 10000 });
+    && document.fonts.status === 'loaded', { timeout: 60000 });
 }
 
 const status = (session) => session.page.evaluate(() => ({ ...globalThis.tamborel }));
@@ -180,15 +180,33 @@ describe('the page', () => {
   });
 });
 
-// The box's caption, message and icon, or null when none is open.
-const openBox = (session) => session.page.evaluate(() => {
+// The box's caption, message and icon, or null when none is open; run in
+// the page.
+function readOpenBox() {
   const box = document.querySelector('dialog[open]');
   return box && {
     caption: box.querySelector('.caption').textContent,
     message: box.querySelector('.message').textContent,
     icon: !!box.querySelector('.stop-icon'),
   };
-});
+}
+
+// Waits until the open box is `expected` (null: none), then asserts it, so a
+// box that never comes fails saying what was there instead. A box goes at
+// once when answered, but the next one, and the focus given back, follow on
+// the dialog's close event, which the browser fires a moment later.
+async function expectBox(session, expected, what) {
+  // An expression, for the page to run readOpenBox's source.
+  const shown = `JSON.stringify((${readOpenBox})()) === ${JSON.stringify(JSON.stringify(expected))}`;
+  await session.waitFor(shown).catch(() => {});
+  assert.deepEqual(await session.page.evaluate(readOpenBox), expected, what);
+}
+
+// Waits until the element of id `id` has the focus, then asserts it.
+async function expectFocus(session, id, what) {
+  await session.waitFor((id) => document.activeElement?.id === id, { args: [id] }).catch(() => {});
+  assert.equal(await session.focusedId(), id, what);
+}
 
 describe('the page asked to run handlers the program has not', () => {
   const opened = pageSession('tamborel_probe.html');
@@ -210,11 +228,11 @@ describe('the page asked to run handlers the program has not', () => {
     const s = opened.session;
     await s.page.evaluate(() => _DispatchTwoErrors());
     for (const message of ['First.', 'Second:.']) {
-      assert.deepEqual(await openBox(s), { caption: 'tamborel_probe', message, icon: true });
+      await expectBox(s, { caption: 'tamborel_probe', message, icon: true }, `the box "${message}"`);
       await s.press('Enter');
     }
-    assert.equal(await openBox(s), null);
-    assert.equal(await s.focusedId(), 'Button1');
+    await expectBox(s, null, 'no box once both are answered');
+    await expectFocus(s, 'Button1', 'the focus back where it was');
     await pressKey(s, 'Space');
     await assertShows(s, ['step'], 'One Step, pressed once the boxes are gone');
   });
@@ -226,18 +244,18 @@ describe('the page with no timer to be had', () => {
   it('says so in a box when Start is clicked, keeps "Start", and gets going at the click after next', async () => {
     const s = opened.session;
     await clickButton(s, 'Button2');
-    assert.deepEqual(await openBox(s), { caption: 'tamborel_failtimer', message: 'Not enough timers available.', icon: true });
+    await expectBox(s, { caption: 'tamborel_failtimer', message: 'Not enough timers available.', icon: true });
     assert.equal(await caption(s, 'Button2'), 'Start');
 
-    // The box is modal: a click on the form does not reach it.
+    // The box is modal: a click on the form does not reach it. The page
+    // handles input in order, so a click that got through would be counted
+    // by the time the box's OK, clicked after it, has closed the box.
     const { clicks } = await status(s);
     await s.click('#Button1');
-    await sleep(100);
-    assert.equal((await status(s)).clicks, clicks, 'no click reaches the form while the box is open');
-
     await s.click('#message-box button');
-    assert.equal(await openBox(s), null);
-    assert.equal(await s.focusedId(), 'Button2', 'the focus goes back where it was');
+    await expectBox(s, null, 'the box closed by its OK');
+    assert.equal((await status(s)).clicks, clicks, 'no click reaches the form while the box is open');
+    await expectFocus(s, 'Button2', 'the focus goes back where it was');
     await sleep(500);
     assert.equal((await status(s)).ticks, 0, 'the timer counts as enabled, without ticking');
 
@@ -246,7 +264,7 @@ describe('the page with no timer to be had', () => {
     await clickButton(s, 'Button2');
     assert.equal(await caption(s, 'Button2'), 'Stop');
     await ticks(s, 1);
-    assert.equal(await openBox(s), null);
+    assert.equal(await s.page.evaluate(readOpenBox), null);
     assert.deepEqual(s.errors, []);
   });
 });
@@ -256,12 +274,12 @@ describe('the page whose picture is no JPEG', () => {
 
   it('shows the decoder\'s message in a box at start, and leaves nothing to use', async () => {
     const s = opened.session;
-    assert.deepEqual(await openBox(s), {
+    await expectBox(s, {
       caption: 'tamborel_notjpeg', message: 'Not a JPEG file: starts with 0x54 0x68.', icon: true,
     });
     assert.equal(await s.page.$('.form'), null, 'the form went with the failed start');
     await s.click('#message-box button');
-    assert.equal(await openBox(s), null);
+    await expectBox(s, null, 'the box closed by its OK');
     assert.equal(await s.page.$$eval('button', (buttons) => buttons.filter((b) => b.checkVisibility()).length), 0);
     assert.deepEqual(s.errors, []);
   });

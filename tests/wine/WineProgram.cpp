@@ -8,6 +8,11 @@
 #include "ProgramUnderTest.h"
 #include "WineProbe.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -15,6 +20,40 @@ namespace {
 // The prefix and display of the program last started: the probe runs in the
 // same Wine session. A test runs one program at a time.
 std::string Prefix, Display;
+
+// The prefix for the screen's DPI that no other test is using. Programs of
+// one prefix share a Wine session, and so one Windows desktop: two tests at
+// a time in one prefix would each take the other's activation, focus and
+// keys, and their windows would lie on top of each other. So each test takes
+// a prefix of its own from wine-<dpi>, wine-<dpi>-2, ... (wine32-<dpi>, ...
+// for the 32-bit build; script/wine-prefix
+// makes them), by a lock it holds until it ends; when all are taken, it
+// waits for the first.
+std::string FreePrefix(int Dpi) {
+  static int Held = -1; // the taken prefix's lock, kept while the test runs
+  if (Held >= 0)
+    close(Held);
+  Held = -1;
+  const std::string First =
+      std::string(TAMBOREL_WINE_PREFIXES) + "/" TAMBOREL_WINE_PREFIX_KIND "-" + std::to_string(Dpi);
+  std::vector<std::string> Prefixes{First};
+  for (int Slot = 2; std::filesystem::exists(First + "-" + std::to_string(Slot) + "/.tamborel-prefix"); ++Slot)
+    Prefixes.push_back(First + "-" + std::to_string(Slot));
+  // Not inherited: Wine's server, which outlives the test, would hold it.
+  const auto Take = [&](const std::string &Prefix, int How) {
+    const int Lock = open((Prefix + "/.tamborel-test-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (Lock >= 0 && flock(Lock, How) == 0)
+      Held = Lock;
+    else if (Lock >= 0)
+      close(Lock);
+    return Held >= 0;
+  };
+  for (const std::string &Prefix : Prefixes)
+    if (Take(Prefix, LOCK_EX | LOCK_NB))
+      return Prefix;
+  Take(First, LOCK_EX);
+  return First;
+}
 
 std::unique_ptr<TProcess> RunUnderWine(const std::string &Executable, std::vector<std::string> Arguments,
                                        const TProcessOptions &Options) {
@@ -27,7 +66,7 @@ std::optional<TTamborelWindow> Probe(const TWindowInfo &Outer) {
   TProcessOptions Options;
   Options.Display = Display;
   const std::unique_ptr<TProcess> Asked = RunUnderWine(TAMBOREL_PROBE, {"Tamborel"}, Options);
-  if (Asked->WaitForExit(10s) != 0)
+  if (Asked->WaitForExit(60s) != 0)
     return std::nullopt;
   TTamborelWindow Window{Outer.Id, Outer.Area, {}, {}, {}, {}};
   std::istringstream Lines(Asked->Stdout());
@@ -48,7 +87,7 @@ std::optional<TTamborelWindow> Probe(const TWindowInfo &Outer) {
 
 std::unique_ptr<TProcess> StartProgram(const std::string &Executable, const TProcessOptions &Options,
                                        int Dpi) {
-  Prefix = std::string(TAMBOREL_WINE_PREFIXES) + "/" TAMBOREL_WINE_PREFIX_KIND "-" + std::to_string(Dpi);
+  Prefix = FreePrefix(Dpi);
   Display = Options.Display;
   return RunUnderWine(Executable, {}, Options);
 }

@@ -163,7 +163,7 @@ TEST_P(TClosingWindow, ExitsWithZeroAndPrintsNothing) {
     ClickButton(Button2);
     ASSERT_TRUE(WaitForTicks(TickFrames(Background), 2));
   }
-  CloseAndExpectCleanExit(5s * Slowdown);
+  CloseAndExpectCleanExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Close, TClosingWindow, ::testing::Bool(),

@@ -31,7 +31,7 @@ void MergeResources(const std::string &Display, const std::string &Resources) {
   TProcessOptions Launch;
   Launch.Display = Display;
   TProcess Xrdb(TAMBOREL_XRDB, {"-nocpp", "-merge", File.string()}, Launch);
-  const std::optional<int> Status = Xrdb.WaitForExit(10s);
+  const std::optional<int> Status = Xrdb.WaitForExit(60s);
   std::filesystem::remove(File);
   ASSERT_EQ(Status, 0) << "xrdb printed:\n" << Xrdb.Stderr();
 }

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <iostream>
 #include <ostream>
 
 namespace {
@@ -42,8 +43,11 @@ protected:
 
   void TearDown() override {
     TWindowTest::TearDown();
-    if (Manager)
+    if (Manager) {
       Manager->Stop(SIGTERM);
+      if (HasFailure())
+        std::cout << "the window manager printed:\n" << Manager->Stdout() << Manager->Stderr() << std::endl;
+    }
   }
 
   std::unique_ptr<TProcess> Manager;
@@ -93,8 +97,8 @@ TEST_P(TManagedWindow, ShowsTheLineExactlyAndClosesFromTheFrame) {
 
   // The window manager's close request: it sends WM_DELETE_WINDOW.
   Session->RequestClose(TopLevel);
-  const std::optional<int> Status = WaitForExit(10s);
-  ASSERT_TRUE(Status) << "still running 10 s after the window manager's close request";
+  const std::optional<int> Status = WaitForExit(30s);
+  ASSERT_TRUE(Status) << "still running 30 s after the window manager's close request";
   EXPECT_EQ(*Status, 0);
   EXPECT_EQ(ProgramStdout(), "");
   EXPECT_EQ(ProgramStderr(), "");

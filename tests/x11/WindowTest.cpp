@@ -21,10 +21,7 @@ void TWindowTest::SetUp() {
   Start();
   if (HasFatalFailure())
     return;
-  WaitForWindow();
-  if (HasFatalFailure())
-    return;
-  WaitForPaint();
+  WaitForSettledWindow();
 }
 
 void TWindowTest::TearDown() {
@@ -64,30 +61,72 @@ void TWindowTest::Start() {
   }
 }
 
-void TWindowTest::WaitForWindow() {
-  const std::optional<TTamborelWindow> Window =
-      WaitForProgramWindow(*Session, StartTimeout, [&] { return !Program->Running(); });
+void TWindowTest::WaitForSettledWindow() {
+  // Under a window manager the window is reparented, moved and resized after
+  // it first shows, later on a busy machine. A look that meets it on the way
+  // (its screenshot fails, or it is no longer where it was found) finds it
+  // again as it is now, and the wait for the paint starts over.
+  const auto Deadline = TClock::now() + StartTimeout;
+  const auto Left = [&] { return std::chrono::duration_cast<TDuration>(Deadline - TClock::now()); };
+  const auto GiveUp = [&] { return !Program->Running(); };
+  std::optional<TTamborelWindow> Window;
+  std::optional<TPaintWatch> Painted;
+  std::optional<TScreenshot> Shot;
+  std::string Waiting = "a viewable window \"Tamborel\" with two child windows";
+  const bool Settled = ::WaitFor(
+      [&] {
+        if (!Window || Session->AreaOnScreen(Window->Id) != Window->Outer) {
+          Window = WaitForProgramWindow(*Session, Left(), GiveUp);
+          if (!Window)
+            return true; // no window in time, or the program ended
+          Painted.emplace(*Window);
+          Waiting = "the first paint of the window found at " + ::testing::PrintToString(Window->Outer);
+        }
+        const TRect &C = Window->Client;
+        Shot = Session->Screenshot(Window->Id, {C.Left - Window->Outer.Left, C.Top - Window->Outer.Top,
+                                                C.Width, C.Height});
+        if (!Shot) {
+          Window.reset(); // it moved or changed size between the two looks
+          return false;
+        }
+        // Painted and still; in a window manager's frame, one it has said.
+        return (*Painted)(*Shot) &&
+               (!Session->SearchingFrames() || Session->FrameExtents(Window->Id).size() == 4);
+      },
+      Left());
   if (const std::optional<int> Ended = Program->ExitStatus())
-    FAIL() << "tamborel ended before showing its window, exit status " << *Ended;
-  ASSERT_TRUE(Window) << "no viewable window \"Tamborel\" with two child windows";
+    FAIL() << "tamborel ended, exit status " << *Ended << ", while waiting for " << Waiting;
+  ASSERT_TRUE(Settled && Window && Shot)
+      << "timed out after " << StartTimeout.count() << " ms waiting for " << Waiting << "; " << WhatIsShown();
   TopLevel = Window->Id;
   Outer = Window->Outer;
   Client = Window->Client;
   Button1 = Window->Button1;
   Button2 = Window->Button2;
   ChildWindows = Window->ChildWindows;
-}
-
-void TWindowTest::WaitForPaint() {
-  TPaintWatch Painted({TopLevel, Outer, Client, Button1, Button2, ChildWindows});
-  const auto Shot = WaitFor(std::ref(Painted), StartTimeout, "the first paint");
-  ASSERT_TRUE(Shot);
   Background = *Shot;
 }
 
+std::optional<TScreenshot> TWindowTest::TryScreenshot() {
+  return Session->Screenshot(TopLevel,
+                             {Client.Left - Outer.Left, Client.Top - Outer.Top, Client.Width, Client.Height});
+}
+
+std::string TWindowTest::WhatIsShown() {
+  const std::optional<unsigned long> Id = Session->FindWindow("Tamborel");
+  const std::optional<TWindowInfo> About = Id ? Session->Info(*Id) : std::nullopt;
+  if (!About)
+    return "there is no window \"Tamborel\"";
+  std::ostringstream Seen;
+  Seen << "the window \"Tamborel\" is " << (About->Viewable ? "viewable" : "not viewable") << " at "
+       << Session->AreaOnScreen(*Id).value_or(About->Area) << ", with children";
+  for (const TWindowInfo &Child : Session->Children(*Id))
+    Seen << " " << Child.Area << (Child.Viewable ? "" : " (not viewable)");
+  return Seen.str();
+}
+
 TScreenshot TWindowTest::Screenshot() {
-  std::optional<TScreenshot> Shot = Session->Screenshot(
-      TopLevel, {Client.Left - Outer.Left, Client.Top - Outer.Top, Client.Width, Client.Height});
+  std::optional<TScreenshot> Shot = TryScreenshot();
   if (!Shot) {
     ADD_FAILURE() << "XGetImage failed, X error " << Session->LastError();
     return {};
@@ -129,20 +168,20 @@ std::optional<TScreenshot> TWindowTest::WaitFor(const std::function<bool(const T
                                                 TDuration Timeout, const std::string &What,
                                                 const TScreenshot *Expected) {
   TScreenshot Shot;
-  bool Failed = false, Ended = false;
+  int Error = 0; // of the last look, when its screenshot failed
+  bool Ended = false;
   const bool Met = ::WaitFor(
       [&] {
+        // A window may be out of reach for a moment (unmapped, or being
+        // changed by the window system): the wait goes on.
+        std::optional<TScreenshot> Now = TryScreenshot();
+        Error = Now ? 0 : Session->LastError();
         // Done once a look: it may keep state from one look to the next.
-        Shot = Screenshot();
-        if (Shot.Pixels.empty())
-          return Failed = true;
-        if (Done(Shot))
+        if (Now && Done(Shot = std::move(*Now)))
           return true;
         return Ended = !Program->Running();
       },
       Timeout);
-  if (Failed)
-    return std::nullopt;
   if (Ended) {
     ADD_FAILURE() << "tamborel ended, exit status " << Program->ExitStatus().value_or(-1)
                   << ", while waiting for " << What;
@@ -150,6 +189,10 @@ std::optional<TScreenshot> TWindowTest::WaitFor(const std::function<bool(const T
   }
   if (!Met) {
     ADD_FAILURE() << "timed out after " << Timeout.count() << " ms waiting for " << What;
+    if (Error) {
+      ADD_FAILURE() << "XGetImage failed, X error " << Error;
+      return std::nullopt;
+    }
     if (Expected)
       EXPECT_TRUE(MatchesOutsideButtons(*Expected, Shot)) << "the last screenshot";
     else
@@ -167,14 +210,21 @@ bool TWindowTest::WaitForScreen(const TScreenshot &Expected, const std::string &
 
 std::optional<TScreenshot> TWindowTest::WaitForFaceChange(const TRect &Button,
                                                           const TScreenshot &From) {
+  // A face may change in steps (the focus, the pressed look, the caption
+  // come in paints of their own, under Wine especially), and on a busy
+  // machine a step may stay up for a few looks: the face counts once it has
+  // held for FaceQuiet, not caught half redrawn.
   std::optional<TScreenshot> Previous;
+  auto Since = TClock::now();
   const auto Shot = WaitFor(
       [&](const TScreenshot &Now) {
         TScreenshot Face = Crop(Now, Button);
-        // Changed, and the same on two looks: not caught half redrawn.
-        const bool Settled = Face != From && Previous && *Previous == Face;
-        Previous = std::move(Face);
-        return Settled;
+        if (!Previous || Face != *Previous) {
+          Previous = std::move(Face);
+          Since = TClock::now();
+          return false;
+        }
+        return Face != From && TClock::now() - Since >= FaceQuiet;
       },
       ChangeTimeout, "the button at " + ::testing::PrintToString(Button) + " to change");
   if (!Shot)

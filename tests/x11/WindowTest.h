@@ -33,8 +33,10 @@ protected:
   static constexpr int Slowdown = TAMBOREL_SLOWDOWN;
   // Generous bounds for a slow, loaded machine; when things work, every wait
   // ends as soon as its condition holds.
-  static constexpr TDuration StartTimeout = 10s * Slowdown;
-  static constexpr TDuration ChangeTimeout = 10s * Slowdown;
+  static constexpr TDuration StartTimeout = 60s * Slowdown;
+  static constexpr TDuration ChangeTimeout = 30s * Slowdown;
+  // How long a button's face must hold before it counts as its new face.
+  static constexpr TDuration FaceQuiet = 300ms;
 
   explicit TWindowTest(int Dpi = 96, int Depth = 24) : Dpi(Dpi), Depth(Depth) {}
 
@@ -46,8 +48,10 @@ protected:
   // (a window manager, resources). Failures here fail the test.
   virtual void BeforeProgram() {}
 
-  // The client area as it is now, buttons included.
+  // The client area as it is now, buttons included; a failed screenshot is
+  // a test failure, or with TryScreenshot none.
   TScreenshot Screenshot();
+  std::optional<TScreenshot> TryScreenshot();
 
   // Pointer and button 1, at client-area coordinates. Click presses and
   // releases without waiting for the program.
@@ -75,7 +79,8 @@ protected:
   // a failure recorded, on timeout.
   bool WaitForScreen(const TScreenshot &Expected, const std::string &What);
 
-  // Waits until Button's face differs from From, then until it holds still.
+  // Waits until Button's face differs from From and has held still for
+  // FaceQuiet.
   std::optional<TScreenshot> WaitForFaceChange(const TRect &Button, const TScreenshot &From);
 
   // Waits until nothing outside the buttons has changed for Quiet; this is
@@ -116,7 +121,7 @@ protected:
 
   // Closes the window as a window manager would and expects the program to
   // end within Timeout with exit code 0, having printed nothing.
-  void CloseAndExpectCleanExit(TDuration Timeout = 10s * Slowdown);
+  void CloseAndExpectCleanExit(TDuration Timeout = 30s * Slowdown);
 
   const int Dpi;                      // the X server's, given to it with -dpi
   const int Depth;                    // the X server's screen depth: 24, or 16 for a shallow screen
@@ -134,8 +139,8 @@ protected:
 
 private:
   void Start();
-  void WaitForWindow();
-  void WaitForPaint();
+  void WaitForSettledWindow();
+  std::string WhatIsShown(); // the program's window as a search finds it now, for a failure's message
   void ReportLogs();
   void WriteInspectionImages(const TScreenshot &Expected, const TScreenshot &Actual);
 

@@ -94,7 +94,7 @@ struct TXServerOptions {
   int Width = 1280, Height = 1024, Depth = 24;
   int Dpi = 96;
   std::vector<std::string> Arguments; // more for Xvfb, such as -noreset
-  TDuration StartTimeout = 10s;
+  TDuration StartTimeout = 60s;
   std::string Executable; // empty: the Xvfb found when the project was configured
 };
 
@@ -137,7 +137,7 @@ class TXSession {
 public:
   // Connects, trying again until Timeout (a server just started may not
   // accept yet); throws when it cannot, or when the server lacks XTEST.
-  explicit TXSession(const std::string &DisplayName, TDuration Timeout = 10s);
+  explicit TXSession(const std::string &DisplayName, TDuration Timeout = 60s);
   ~TXSession();
   TXSession(const TXSession &) = delete;
   TXSession &operator=(const TXSession &) = delete;

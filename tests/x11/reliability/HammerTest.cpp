@@ -28,11 +28,12 @@ protected:
     return true;
   }
 
-  // Whether the screen changes within two seconds: a running timer draws ten
-  // frames in that time, a stopped one none.
-  bool Animating() {
+  // Whether the screen changes within Watch: a running timer draws ten frames
+  // in two seconds, a stopped one none. Watch the change that must come for
+  // as long as a busy machine may take; the one that must not, two seconds.
+  bool ChangesWithin(TDuration Watch) {
     const TScreenshot First = Screenshot();
-    return ::WaitFor([&] { return !SameOutsideButtons(First, Screenshot()); }, 2s);
+    return ::WaitFor([&] { return !SameOutsideButtons(First, Screenshot()); }, Watch);
   }
 };
 
@@ -56,7 +57,7 @@ TEST_F(THammer, AThousandClicksWhileAnimatingAreAllHandled) {
   // drawn, the figures' pixel runs sized.
   ClickButton(Button2);
   ++StartStops;
-  ASSERT_TRUE(Animating());
+  ASSERT_TRUE(ChangesWithin(ChangeTimeout));
   const std::optional<TMemoryFigures> Before = MemoryOf(Program->Pid());
   ASSERT_TRUE(Before);
 
@@ -91,7 +92,8 @@ TEST_F(THammer, AThousandClicksWhileAnimatingAreAllHandled) {
   EXPECT_TRUE(WaitFor([&](const TScreenshot &Now) { return Crop(Now, Button2) == Expected; }, ChangeTimeout,
                       ShouldRun ? "\"Stop\" after an odd number of clicks on it"
                                 : "\"Start\" after an even number of clicks on it"));
-  EXPECT_EQ(Animating(), ShouldRun) << StartStops << " clicks on \"Start\"/\"Stop\"";
+  EXPECT_EQ(ChangesWithin(ShouldRun ? ChangeTimeout : 2s), ShouldRun)
+      << StartStops << " clicks on \"Start\"/\"Stop\"";
 
   // A thousand clicks add nothing that stays. The margin is what a burst may
   // leave behind by design, once and not per click: Xlib reads events ahead

@@ -49,8 +49,8 @@ protected:
   }
 
   void ExpectCleanExit() {
-    const std::optional<int> Status = Program->WaitForExit(10s);
-    ASSERT_TRUE(Status) << "still running 10 s later";
+    const std::optional<int> Status = Program->WaitForExit(60s);
+    ASSERT_TRUE(Status) << "still running 60 s later";
     EXPECT_EQ(*Status, 0);
     EXPECT_EQ(Program->Stdout(), "");
     EXPECT_EQ(Program->Stderr(), "");
@@ -92,7 +92,7 @@ TEST_P(TShownPicture, IsShownStretchedWithNoOutput) {
   const TShown &Variant = GetParam();
   Launch(Variant.Executable);
   const std::optional<TTamborelWindow> Window =
-      WaitForProgramWindow(*Session, 10s, [&] { return !Program->Running(); });
+      WaitForProgramWindow(*Session, 60s, [&] { return !Program->Running(); });
   ASSERT_TRUE(Window) << "no window; exit status " << Program->ExitStatus().value_or(-1);
   // The client area, in the top-level window's coordinates.
   const TRect Client{Window->Client.Left - Window->Outer.Left, Window->Client.Top - Window->Outer.Top,
@@ -105,7 +105,7 @@ TEST_P(TShownPicture, IsShownStretchedWithNoOutput) {
         Shot = Session->Screenshot(Window->Id, Client);
         return !Program->Running() || (Shot && SameOutside(Expected, *Shot, Window->ChildWindows));
       },
-      10s);
+      60s);
   ASSERT_TRUE(Program->Running()) << "exit status " << Program->ExitStatus().value_or(-1);
   ASSERT_TRUE(Shot);
   if (!Shown) {
@@ -159,7 +159,7 @@ TEST_P(TNotAJpeg, ShowsTheDecodersMessageThenEndsNormallyWhenAnswered) {
   Title = Title.substr(0, Title.find('.'));
   ASSERT_EQ(Title, "tamborel_notjpeg");
   const std::optional<unsigned long> Box =
-      Session->WaitForWindow(Title, 10s, [&] { return !Program->Running(); });
+      Session->WaitForWindow(Title, 60s, [&] { return !Program->Running(); });
   ASSERT_TRUE(Box) << "no window \"" << Title << "\"; exit status " << Program->ExitStatus().value_or(-1);
   EXPECT_FALSE(Session->FindWindow("Tamborel")) << "a main window with no picture to show";
 

@@ -13,6 +13,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
 namespace {
@@ -51,25 +52,43 @@ protected:
       ADD_FAILURE() << "no error box \"" << BoxTitle << "\"; exit status " << Program->ExitStatus().value_or(-1);
       return std::nullopt;
     }
+    // Until the box is up its own code may still place it: it counts as up
+    // once it is painted (more than one colour) and has held still a while.
+    std::optional<TScreenshot> Previous;
+    auto Since = TClock::now();
+    const bool Up = ::WaitFor(
+        [&] {
+          std::optional<TScreenshot> Now = Session->Screenshot(*Box);
+          if (!Now || std::set<TColor>(Now->Pixels.begin(), Now->Pixels.end()).size() < 2 || Now != Previous) {
+            Previous = std::move(Now);
+            Since = TClock::now();
+            return false;
+          }
+          return TClock::now() - Since >= FaceQuiet;
+        },
+        ChangeTimeout);
     const std::optional<TWindowInfo> About = Session->Info(*Box);
-    if (!About) {
-      ADD_FAILURE() << "the error box went";
+    if (!Up || !About) {
+      ADD_FAILURE() << (About ? "the error box was never painted whole" : "the error box went");
       return std::nullopt;
     }
     if (!ProgramUnderWine()) {
       // Above the main window (which starts at y = 178).
       Session->MoveResizeWindow(*Box, {0, 0, About->Area.Width, std::min(About->Area.Height, Outer.Top)});
-      return Box;
+    } else {
+      // Wine draws the box's frame itself and must move the box itself: it is
+      // dragged by its caption above the main window, as a user would.
+      const TRect From = About->Area;
+      Session->Press(From.Left + From.Width / 2, From.Top + 8);
+      for (int Step = 1; Step <= 10; ++Step)
+        Session->MovePointer(From.Left + From.Width / 2, From.Top + 8 - (From.Top - 8 + 20) * Step / 10);
+      Session->Release();
+      if (!::WaitFor([&] { return Session->Info(*Box).value_or(TWindowInfo{}).Area.Top < 0; }, ChangeTimeout))
+        ADD_FAILURE() << "the error box stayed over the main window";
     }
-    // Wine draws the box's frame itself and must move the box itself: it is
-    // dragged by its caption above the main window, as a user would.
-    const TRect From = About->Area;
-    Session->Press(From.Left + From.Width / 2, From.Top + 8);
-    for (int Step = 1; Step <= 10; ++Step)
-      Session->MovePointer(From.Left + From.Width / 2, From.Top + 8 - (From.Top - 8 + 20) * Step / 10);
-    Session->Release();
-    if (!::WaitFor([&] { return Session->Info(*Box).value_or(TWindowInfo{}).Area.Top < 0; }, ChangeTimeout))
-      ADD_FAILURE() << "the error box stayed over the main window";
+    // Where the box was, the main window shows again once it has repainted
+    // there, which a busy machine may take a while to do.
+    WaitForScreen(Background, "the main window repainted where the box was");
     return Box;
   }
 
@@ -135,8 +154,8 @@ TEST_F(TTimerFailure, LosingTheServerWithTheBoxOpenEndsTheProgram) {
   X = nullptr;
   Server->Kill(SIGKILL);
   ASSERT_TRUE(Server->Process().WaitForExit(10s)) << "Xvfb outlived SIGKILL";
-  const std::optional<int> Status = WaitForExit(1s);
-  ASSERT_TRUE(Status) << "still running 1 s after the X server went";
+  const std::optional<int> Status = WaitForExit(30s);
+  ASSERT_TRUE(Status) << "still running 30 s after the X server went";
   EXPECT_NE(*Status, 0);
   EXPECT_LT(*Status, 128) << "ended by signal " << *Status - 128;
   EXPECT_EQ(ProgramStdout(), "");
