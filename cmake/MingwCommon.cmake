@@ -22,3 +22,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # .exe, which then needs no DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+
+# Programs link the C and C++ runtimes statically: an .exe imports only DLLs
+# that every Windows has. Tests run under Wine through script/wine-run, which
+# takes its Wine prefix from WINEPREFIX, or from TAMBOREL_WINEPREFIX when that
+# is given here (make one with script/wine-prefix; for the 32-bit build, one
+# made with the 32-bit Wine).
+set(TAMBOREL_WINEPREFIX "$ENV{TAMBOREL_WINEPREFIX}" CACHE PATH
+    "Wine prefix the tests run in; empty: WINEPREFIX at test time")
+if(TAMBOREL_WINEPREFIX)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      ${CMAKE_CURRENT_LIST_DIR}/../script/wine-run --prefix ${TAMBOREL_WINEPREFIX})
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../script/wine-run)
+endif()

@@ -31,11 +31,17 @@ TForm::TForm(TComponent *Owner, const TFormDescription &Description) : TComponen
 
 TCanvas *TForm::Canvas() const { return FCanvas.get(); }
 
+int TForm::Scale(int Value) const {
+  return FPixelsPerInch == FDesignPixelsPerInch ? Value : MulDiv(Value, FPixelsPerInch, FDesignPixelsPerInch);
+}
+
 void TForm::Load(const TFormDescription &D) {
   // Controls and their fonts scale with the screen's pixels per inch; so does
   // the client area, or the controls would leave it.
-  const int M = ScreenPixelsPerInch(), Dpi = D.PixelsPerInch;
-  const auto Scale = [&](int Value) { return M == Dpi ? Value : MulDiv(Value, M, Dpi); };
+  FDesignPixelsPerInch = D.PixelsPerInch;
+  FPixelsPerInch = ScreenPixelsPerInch();
+  FDesignWidth = D.Width;
+  FDesignHeight = D.Height;
 
   FWidth = Scale(D.Width);
   FHeight = Scale(D.Height);
@@ -43,6 +49,7 @@ void TForm::Load(const TFormDescription &D) {
 
   for (const TComponentDescription &C : D.Components) {
     TControl *Control = nullptr;
+    TDesignedPlace Place{C.Name, C.Align, C.Left, C.Top, C.Width, C.Height, "", 0, false};
     switch (C.Class) {
     case TComponentClass::Image: {
       auto *Image = new TImage(this);
@@ -55,8 +62,11 @@ void TForm::Load(const TFormDescription &D) {
     case TComponentClass::Button: {
       auto *Button = new TButton(this);
       const TFontDescription &Font = C.ParentFont ? D.Font : C.Font;
+      Place.FontName = Font.Name;
+      Place.FontHeight = std::abs(Font.Height);
+      Place.FontBold = Font.Bold;
       Button->SetCaption(C.Caption);
-      Button->SetFont(Font.Name, Scale(std::abs(Font.Height)), Font.Bold);
+      Button->SetFont(Font.Name, Scale(Place.FontHeight), Font.Bold);
       Button->TabOrder = C.TabOrder;
       if (C.OnClick)
         Button->OnClick = [this, Method = C.OnClick](TObject *Sender) { Method(*this, Sender); };
@@ -83,5 +93,22 @@ void TForm::Load(const TFormDescription &D) {
       Control->SetBounds(0, 0, FWidth, FHeight);
     else
       Control->SetBounds(Scale(C.Left), Scale(C.Top), Scale(C.Width), Scale(C.Height));
+    FPlaces.push_back(std::move(Place));
+  }
+}
+
+void TForm::ChangePixelsPerInch(int PixelsPerInch) {
+  if (PixelsPerInch <= 0 || PixelsPerInch == FPixelsPerInch)
+    return;
+  FPixelsPerInch = PixelsPerInch;
+  FWidth = Scale(FDesignWidth);
+  FHeight = Scale(FDesignHeight);
+  for (const TDesignedPlace &Place : FPlaces) {
+    auto *Control = dynamic_cast<TControl *>(FindComponent(Place.Name));
+    if (!Control || Place.Align == alClient)
+      continue; // gone; or the window's new size lays it out
+    if (auto *Button = dynamic_cast<TButton *>(Control); Button && !Place.FontName.empty())
+      Button->SetFont(Place.FontName.c_str(), Scale(Place.FontHeight), Place.FontBold);
+    Control->SetBounds(Scale(Place.Left), Scale(Place.Top), Scale(Place.Width), Scale(Place.Height));
   }
 }

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TControl;
 class TFormWindow;
@@ -41,7 +42,24 @@ protected:
   }
 
 private:
+  // Where a control was designed to be, and its font, for laying it out
+  // again at another DPI.
+  struct TDesignedPlace {
+    std::string Name;             // the control's
+    TAlign Align;
+    int Left, Top, Width, Height; // design pixels
+    std::string FontName;         // a button's caption font; empty: none
+    int FontHeight;               // its character height in design pixels
+    bool FontBold;
+  };
+
   void Load(const TFormDescription &Description);
+  // A design length in screen pixels at FPixelsPerInch.
+  int Scale(int Value) const;
+  // The window now lies on a screen of PixelsPerInch (a monitor of another
+  // scale): the controls and their fonts are laid out again as loading lays
+  // them out at that DPI. The window system sizes the window itself.
+  void ChangePixelsPerInch(int PixelsPerInch);
 
   // Window system: the screen's text metrics as pixels per inch.
   static int ScreenPixelsPerInch();
@@ -59,4 +77,8 @@ private:
   std::unique_ptr<TFormWindow, TWindowDeleter> FWindow;
   std::unique_ptr<TCanvas> FCanvas; // the window system's canvas onto FWindow
   int FWidth = 0, FHeight = 0; // outer size asked for, in screen pixels
+  int FDesignWidth = 0, FDesignHeight = 0; // the description's outer size
+  int FDesignPixelsPerInch = 96; // the description's
+  int FPixelsPerInch = 96;       // the screen's, as the controls are laid out for it
+  std::vector<TDesignedPlace> FPlaces; // the controls, in creation order
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <vector>
 
 namespace {
@@ -26,6 +27,14 @@ std::vector<TPoint> TruncatedVertices() {
 
 TEST_F(TDrawingTest, PiValueIsPiInSinglePrecision) {
   EXPECT_EQ(std::bit_cast<std::uint32_t>(PiValue), 0x40490FDBu);
+}
+
+// Each float and double operation rounds to its own type, as the vertex sums
+// need: x87 code (FLT_EVAL_METHOD 2, a 32-bit build without SSE2) keeps them
+// in 80 bits and truncates an unrounded sum.
+TEST_F(TDrawingTest, ArithmeticRoundsToEachOperationsType) {
+  EXPECT_EQ(FLT_EVAL_METHOD, 0) << "this build computes floats in extended precision (x87): build the "
+                                   "32-bit program with -msse2 -mfpmath=sse";
 }
 
 TEST_F(TDrawingTest, OctagonVerticesAreRoundedToSinglePrecision) {

@@ -223,6 +223,20 @@ LRESULT TFormWindow::Handle(UINT Message, WPARAM W, LPARAM L) {
     if (LastFocus && IsWindow(LastFocus))
       SetFocus(LastFocus);
     return 0;
+  case WM_DPICHANGED: {
+    // The window went to a monitor of another scale (the manifest declares
+    // per-monitor awareness, so the system does not stretch it as a bitmap):
+    // the buttons and their font as loading lays them out at the new DPI, the
+    // size and place the system suggests, and everything painted again. The
+    // figures keep their pixel coordinates.
+    if (OnDpiChanged)
+      OnDpiChanged(HIWORD(W));
+    const RECT &Suggested = *reinterpret_cast<const RECT *>(L);
+    SetWindowPos(Window, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+                 Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    return 0;
+  }
   case WM_DESTROY:
     Closed = true;
     return 0;
@@ -264,6 +278,7 @@ int TForm::ScreenPixelsPerInch() {
 
 void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {
   FWindow.reset(new TFormWindow(D, Width, Height));
+  FWindow->OnDpiChanged = [this](int PixelsPerInch) { ChangePixelsPerInch(PixelsPerInch); };
   FCanvas = std::make_unique<TWindowCanvas>(FWindow->Window);
 }
 

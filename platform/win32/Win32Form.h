@@ -7,6 +7,7 @@
 #include "platform/TControl.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TFormWindow;
@@ -38,6 +39,9 @@ public:
 
   HWND Window = nullptr;
   bool Closed = false;             // WM_DESTROY has come
+  // Lays the controls out for a screen of the given DPI, before the window
+  // takes its new size (WM_DPICHANGED); set by the form.
+  std::function<void(int PixelsPerInch)> OnDpiChanged;
   std::vector<TControl *> Controls; // in creation order: later ones lie on top
 
 private:

@@ -3,10 +3,13 @@
 // top-level window's frame inside its X window, and child windows (the
 // buttons) have no X windows of their own.
 //
-//   tamborel_probe <caption>
+//   tamborel_probe <caption> [<from-dpi> <to-dpi>]
 //
-// Finds the visible top-level window with that caption and prints, one per
-// line:
+// Finds the visible top-level window with that caption. With two DPIs, first
+// sends it WM_DPICHANGED as Windows does when the window moves from a monitor
+// of <from-dpi> to one of <to-dpi> (the window's rectangle scaled around its
+// top-left corner as the suggestion), and returns once it is handled. Then
+// prints, one per line:
 //   client <left> <top> <width> <height>   the client area, screen coordinates
 //   child <left> <top> <width> <height>    each visible child window, in the
 //                                          client area's coordinates, in z-order
@@ -18,6 +21,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -39,11 +44,37 @@ BOOL CALLBACK CheckTopLevel(HWND Window, LPARAM Data) {
   return TRUE;
 }
 
+// The suggested rectangle goes by address, which means something only in the
+// program's own memory: it is written there. Should the system copy it across
+// from this process instead, the same address here holds it too.
+bool SendDpiChanged(HWND Window, int From, int To) {
+  RECT R;
+  GetWindowRect(Window, &R);
+  const RECT Suggested{R.left, R.top, R.left + MulDiv(R.right - R.left, To, From),
+                       R.top + MulDiv(R.bottom - R.top, To, From)};
+  DWORD Id = 0;
+  GetWindowThreadProcessId(Window, &Id);
+  HANDLE Process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, Id);
+  if (!Process)
+    return false;
+  void *Remote = VirtualAllocEx(Process, nullptr, sizeof Suggested, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  const bool Written = Remote && WriteProcessMemory(Process, Remote, &Suggested, sizeof Suggested, nullptr);
+  if (Written) {
+    if (void *Here = VirtualAlloc(Remote, sizeof Suggested, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))
+      std::memcpy(Here, &Suggested, sizeof Suggested);
+    SendMessageW(Window, WM_DPICHANGED, MAKEWPARAM(To, To), reinterpret_cast<LPARAM>(Remote));
+  }
+  if (Remote)
+    VirtualFreeEx(Process, Remote, 0, MEM_RELEASE);
+  CloseHandle(Process);
+  return Written;
+}
+
 } // namespace
 
 int main(int Argc, char **Argv) {
-  if (Argc != 2) {
-    std::fputs("usage: tamborel_probe <caption>\n", stderr);
+  if (Argc != 2 && Argc != 4) {
+    std::fputs("usage: tamborel_probe <caption> [<from-dpi> <to-dpi>]\n", stderr);
     return 2;
   }
   TSearch Search;
@@ -52,6 +83,15 @@ int main(int Argc, char **Argv) {
   EnumWindows(CheckTopLevel, reinterpret_cast<LPARAM>(&Search));
   if (!Search.Found)
     return 1;
+  if (Argc == 4) {
+    const int From = std::atoi(Argv[2]), To = std::atoi(Argv[3]);
+    if (From <= 0 || To <= 0) {
+      std::fputs("tamborel_probe: the DPIs must be positive numbers\n", stderr);
+      return 2;
+    }
+    if (!SendDpiChanged(Search.Found, From, To))
+      return 1;
+  }
   RECT Client;
   GetClientRect(Search.Found, &Client);
   POINT Origin{0, 0};

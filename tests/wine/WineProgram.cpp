@@ -1,10 +1,12 @@
 // The Windows build, started under Wine on the test's X server, in the Wine
-// prefix made for the screen's DPI (script/wine-prefix). Wine draws the
+// prefix made for the screen's DPI (script/wine-prefix): wine-<dpi>, or
+// wine32-<dpi> with the emulated 32-bit Wine for the 32-bit build. Wine draws the
 // frame inside the top-level X window and gives the buttons no X windows of
 // their own, so where the client area and the buttons are is asked of
 // Windows itself, through tamborel_probe.exe.
 
 #include "ProgramUnderTest.h"
+#include "WineProbe.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,7 +25,8 @@ std::string Prefix, Display;
 // one prefix share a Wine session, and so one Windows desktop: two tests at
 // a time in one prefix would each take the other's activation, focus and
 // keys, and their windows would lie on top of each other. So each test takes
-// a prefix of its own from wine-<dpi>, wine-<dpi>-2, ... (script/wine-prefix
+// a prefix of its own from wine-<dpi>, wine-<dpi>-2, ... (wine32-<dpi>, ...
+// for the 32-bit build; script/wine-prefix
 // makes them), by a lock it holds until it ends; when all are taken, it
 // waits for the first.
 std::string FreePrefix(int Dpi) {
@@ -31,7 +34,8 @@ std::string FreePrefix(int Dpi) {
   if (Held >= 0)
     close(Held);
   Held = -1;
-  const std::string First = std::string(TAMBOREL_WINE_PREFIXES) + "/wine-" + std::to_string(Dpi);
+  const std::string First =
+      std::string(TAMBOREL_WINE_PREFIXES) + "/" TAMBOREL_WINE_PREFIX_KIND "-" + std::to_string(Dpi);
   std::vector<std::string> Prefixes{First};
   for (int Slot = 2; std::filesystem::exists(First + "-" + std::to_string(Slot) + "/.tamborel-prefix"); ++Slot)
     Prefixes.push_back(First + "-" + std::to_string(Slot));
@@ -107,3 +111,16 @@ std::optional<TTamborelWindow> WaitForProgramWindow(TXSession &Session, TDuratio
 }
 
 bool ProgramUnderWine() { return true; }
+
+bool SendDpiChange(int From, int To, std::string &Error) {
+  TProcessOptions Options;
+  Options.Display = Display;
+  const std::unique_ptr<TProcess> Asked =
+      RunUnderWine(TAMBOREL_PROBE, {"Tamborel", std::to_string(From), std::to_string(To)}, Options);
+  const std::optional<int> Status = Asked->WaitForExit(30s);
+  if (Status == 0)
+    return true;
+  Error = Status ? "the probe ended with " + std::to_string(*Status) + ": " + Asked->Stderr()
+                 : std::string("the probe did not end within 30 s");
+  return false;
+}

@@ -22,12 +22,19 @@
 #include <string>
 #include <vector>
 
+// How many times longer than usual the program under test may take to start,
+// draw and end: more than 1 for an emulated one (the 32-bit Windows build).
+#ifndef TAMBOREL_SLOWDOWN
+#define TAMBOREL_SLOWDOWN 1
+#endif
+
 class TWindowTest : public ::testing::Test {
 protected:
+  static constexpr int Slowdown = TAMBOREL_SLOWDOWN;
   // Generous bounds for a slow, loaded machine; when things work, every wait
   // ends as soon as its condition holds.
-  static constexpr TDuration StartTimeout = 60s;
-  static constexpr TDuration ChangeTimeout = 30s;
+  static constexpr TDuration StartTimeout = 60s * Slowdown;
+  static constexpr TDuration ChangeTimeout = 30s * Slowdown;
   // How long a button's face must hold before it counts as its new face.
   static constexpr TDuration FaceQuiet = 300ms;
 
@@ -114,7 +121,7 @@ protected:
 
   // Closes the window as a window manager would and expects the program to
   // end within Timeout with exit code 0, having printed nothing.
-  void CloseAndExpectCleanExit(TDuration Timeout = 30s);
+  void CloseAndExpectCleanExit(TDuration Timeout = 30s * Slowdown);
 
   const int Dpi;                      // the X server's, given to it with -dpi
   const int Depth;                    // the X server's screen depth: 24, or 16 for a shallow screen

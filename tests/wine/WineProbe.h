@@ -1,0 +1,11 @@
+#pragma once
+// What only a test of the Windows build can ask of the program's window,
+// through tamborel_probe.exe in the program's Wine session.
+
+#include "XSession.h"
+
+// Sends the window of the program StartProgram last started WM_DPICHANGED,
+// as Windows does when it moves from a monitor of From dpi to one of To dpi,
+// and returns once the program has handled it; false when the probe failed
+// (its output then in Error).
+bool SendDpiChange(int From, int To, std::string &Error);
