@@ -86,8 +86,9 @@ TEST_F(TAnimationWindow, StopFreezesTheLastFrameAndStartGoesOnFromIt) {
   // The ticks count on across "Stop": the first frame after starting again
   // is the next tick's, not tick 0's. That is only visible if no frame slips
   // by between two looks, which a look every 100 ms at the most makes sure
-  // of; on a machine too busy for that, the order goes unchecked.
-  ClickButton(Button2);
+  // of; on a machine too busy for that, the order goes unchecked. So the
+  // looks start at the click, not once the button's face has settled.
+  Click(Button2.Left + Button2.Width / 2, Button2.Top + Button2.Height / 2);
   const int Next = (*Stopped + 1) % 8;
   std::optional<int> FirstNew;
   bool Blind = false;
