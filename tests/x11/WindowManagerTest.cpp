@@ -35,8 +35,9 @@ protected:
     Manager = std::make_unique<TProcess>(
         Which.Command.front(), std::vector<std::string>(Which.Command.begin() + 1, Which.Command.end()), Launch);
     Session->SearchFrames(true);
-    ASSERT_TRUE(::WaitFor([&] { return Session->WindowManagerRuns() || !Manager->Running(); }, StartTimeout) &&
-                Manager->Running())
+    // Up, and handling requests: a window shown while it is still starting
+    // may wait, unmanaged, for the next event that reaches it.
+    ASSERT_TRUE(Session->WaitForWindowManager(StartTimeout, [&] { return !Manager->Running(); }))
         << Which.Name << " did not come up; it printed:\n"
         << Manager->Stdout() << Manager->Stderr();
   }

@@ -122,6 +122,8 @@ std::string TWindowTest::WhatIsShown() {
        << Session->AreaOnScreen(*Id).value_or(About->Area) << ", with children";
   for (const TWindowInfo &Child : Session->Children(*Id))
     Seen << " " << Child.Area << (Child.Viewable ? "" : " (not viewable)");
+  if (Session->SearchingFrames())
+    Seen << "; " << Session->ManagedState(*Id);
   return Seen.str();
 }
 

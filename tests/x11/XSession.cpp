@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -531,6 +532,66 @@ bool TXSession::WindowManagerRuns() {
   return Count == 1;
 }
 
+bool TXSession::WaitForWindowManager(TDuration Timeout, const std::function<bool()> &GiveUp) {
+  const auto Deadline = TClock::now() + Timeout;
+  const auto Stop = [&] { return GiveUp && GiveUp(); };
+  if (!::WaitFor([&] { return WindowManagerRuns() || Stop(); }, Timeout) || Stop())
+    return false;
+  // The atoms it handles are published with the check window or soon after.
+  const Atom Request = XInternAtom(X, "_NET_REQUEST_FRAME_EXTENTS", False);
+  const auto TakesFrameRequests = [&] {
+    Atom Type;
+    int Format;
+    unsigned long Count = 0, After;
+    unsigned char *Data = nullptr;
+    bool Found = false;
+    if (XGetWindowProperty(X, Root(), XInternAtom(X, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM, &Type,
+                           &Format, &Count, &After, &Data) == Success &&
+        Data && Format == 32) {
+      const long *Atoms = reinterpret_cast<const long *>(Data);
+      Found = std::find(Atoms, Atoms + Count, static_cast<long>(Request)) != Atoms + Count;
+    }
+    if (Data)
+      XFree(Data);
+    return Found;
+  };
+  const auto Left = [&] { return std::chrono::duration_cast<TDuration>(Deadline - TClock::now()); };
+  if (!::WaitFor([&] { return TakesFrameRequests() || Stop(); }, std::min(Left(), TDuration(1s))))
+    return true; // runs, and takes no frame requests
+  if (Stop())
+    return false;
+
+  // A window of its own, never mapped, that the manager is asked about.
+  XSetWindowAttributes Attributes{};
+  const Window Probe =
+      XCreateWindow(X, Root(), 0, 0, 10, 10, 0, CopyFromParent, InputOutput, CopyFromParent, 0, &Attributes);
+  const auto Ask = [&] {
+    XEvent Event{};
+    Event.xclient.type = ClientMessage;
+    Event.xclient.window = Probe;
+    Event.xclient.message_type = Request;
+    Event.xclient.format = 32;
+    XSendEvent(X, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
+    XSync(X, False);
+  };
+  auto Asked = TClock::now();
+  Ask();
+  const bool Answered = ::WaitFor(
+      [&] {
+        if (FrameExtents(Probe).size() == 4 || Stop())
+          return true;
+        if (TClock::now() - Asked >= 250ms) {
+          Asked = TClock::now();
+          Ask();
+        }
+        return false;
+      },
+      Left());
+  XDestroyWindow(X, Probe);
+  XSync(X, False);
+  return Answered && !Stop();
+}
+
 std::optional<TRect> TXSession::OuterArea(unsigned long Window) {
   // Up to the root's child that holds Window.
   ::Window Outer = Window;
@@ -565,6 +626,39 @@ std::vector<long> TXSession::FrameExtents(unsigned long Window) {
   if (Data)
     XFree(Data);
   return Sides;
+}
+
+std::string TXSession::ManagedState(unsigned long Window) {
+  const auto Property = [&](::Window W, const char *Name, long Count) {
+    std::vector<long> Values;
+    Atom Type;
+    int Format;
+    unsigned long Items = 0, After;
+    unsigned char *Data = nullptr;
+    if (XGetWindowProperty(X, W, XInternAtom(X, Name, False), 0, Count, False, AnyPropertyType, &Type, &Format,
+                           &Items, &After, &Data) == Success &&
+        Data && Format == 32)
+      Values.assign(reinterpret_cast<const long *>(Data), reinterpret_cast<const long *>(Data) + Items);
+    if (Data)
+      XFree(Data);
+    return Values;
+  };
+  std::string State = "its parent is ";
+  ::Window RootId, Parent, *Ids = nullptr;
+  unsigned Count = 0;
+  if (XQueryTree(X, Window, &RootId, &Parent, &Ids, &Count))
+    State += Parent == RootId ? "the root" : "a frame";
+  else
+    State += "unknown";
+  if (Ids)
+    XFree(Ids);
+  const std::vector<long> WmState = Property(Window, "WM_STATE", 2);
+  State += ", WM_STATE " + (WmState.empty() ? std::string("none") : std::to_string(WmState[0]));
+  const std::vector<long> Clients = Property(Root(), "_NET_CLIENT_LIST", 1024);
+  State += std::find(Clients.begin(), Clients.end(), static_cast<long>(Window)) != Clients.end() ? ", in"
+                                                                                                : ", not in";
+  State += " the window manager's client list of " + std::to_string(Clients.size());
+  return State;
 }
 
 void TXSession::RequestClose(unsigned long Window) {

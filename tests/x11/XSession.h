@@ -194,9 +194,19 @@ public:
   // (_NET_FRAME_EXTENTS: left, right, top, bottom); asking it to close
   // Window as its close box does (_NET_CLOSE_WINDOW: it sends WM_DELETE_WINDOW).
   bool WindowManagerRuns();
+  // Waits until a window manager runs and handles what it is sent: it
+  // answers a frame request (_NET_REQUEST_FRAME_EXTENTS), sent again until it
+  // does, since a manager still starting up may leave a request it has read
+  // unhandled until something else reaches it. One that does not take frame
+  // requests counts as ready once it runs. False when Timeout runs out first
+  // or GiveUp (if given) returns true.
+  bool WaitForWindowManager(TDuration Timeout, const std::function<bool()> &GiveUp = {});
   std::optional<TRect> OuterArea(unsigned long Window);
   std::vector<long> FrameExtents(unsigned long Window);
   void RequestClose(unsigned long Window);
+  // Whether a window manager has taken Window in, in words for a failure's
+  // message: its parent, its WM_STATE, and the manager's client list.
+  std::string ManagedState(unsigned long Window);
 
   // What a window manager would do.
   void CloseWindow(unsigned long Window); // WM_DELETE_WINDOW, as for the close box
