@@ -520,16 +520,29 @@ void TXSession::PressKey(unsigned long KeySym) {
   XSync(X, False);
 }
 
-bool TXSession::WindowManagerRuns() {
-  Atom Type;
+namespace {
+
+// Up to Count 32-bit items of property Name on Window, of Type (any type
+// when AnyPropertyType); none when the window has no such property.
+std::vector<long> PropertyItems(Display *X, ::Window Window, const char *Name, Atom Type, long Count) {
+  std::vector<long> Items;
+  Atom ActualType;
   int Format;
-  unsigned long Count = 0, After;
+  unsigned long Found = 0, After;
   unsigned char *Data = nullptr;
-  XGetWindowProperty(X, Root(), XInternAtom(X, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
-                     &Type, &Format, &Count, &After, &Data);
+  if (XGetWindowProperty(X, Window, XInternAtom(X, Name, False), 0, Count, False, Type, &ActualType, &Format,
+                         &Found, &After, &Data) == Success &&
+      Data && Format == 32)
+    Items.assign(reinterpret_cast<const long *>(Data), reinterpret_cast<const long *>(Data) + Found);
   if (Data)
     XFree(Data);
-  return Count == 1;
+  return Items;
+}
+
+} // namespace
+
+bool TXSession::WindowManagerRuns() {
+  return PropertyItems(X, Root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).size() == 1;
 }
 
 bool TXSession::WaitForWindowManager(TDuration Timeout, const std::function<bool()> &GiveUp) {
@@ -537,29 +550,20 @@ bool TXSession::WaitForWindowManager(TDuration Timeout, const std::function<bool
   const auto Stop = [&] { return GiveUp && GiveUp(); };
   if (!::WaitFor([&] { return WindowManagerRuns() || Stop(); }, Timeout) || Stop())
     return false;
-  // The atoms it handles are published with the check window or soon after.
-  const Atom Request = XInternAtom(X, "_NET_REQUEST_FRAME_EXTENTS", False);
-  const auto TakesFrameRequests = [&] {
-    Atom Type;
-    int Format;
-    unsigned long Count = 0, After;
-    unsigned char *Data = nullptr;
-    bool Found = false;
-    if (XGetWindowProperty(X, Root(), XInternAtom(X, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM, &Type,
-                           &Format, &Count, &After, &Data) == Success &&
-        Data && Format == 32) {
-      const long *Atoms = reinterpret_cast<const long *>(Data);
-      Found = std::find(Atoms, Atoms + Count, static_cast<long>(Request)) != Atoms + Count;
-    }
-    if (Data)
-      XFree(Data);
-    return Found;
-  };
+  // What it handles, published with the check window or soon after.
   const auto Left = [&] { return std::chrono::duration_cast<TDuration>(Deadline - TClock::now()); };
-  if (!::WaitFor([&] { return TakesFrameRequests() || Stop(); }, std::min(Left(), TDuration(1s))))
-    return true; // runs, and takes no frame requests
-  if (Stop())
+  std::vector<long> Supported;
+  if (!::WaitFor(
+          [&] {
+            Supported = PropertyItems(X, Root(), "_NET_SUPPORTED", XA_ATOM, 4096);
+            return !Supported.empty() || Stop();
+          },
+          Left()) ||
+      Stop())
     return false;
+  const Atom Request = XInternAtom(X, "_NET_REQUEST_FRAME_EXTENTS", False);
+  if (std::find(Supported.begin(), Supported.end(), static_cast<long>(Request)) == Supported.end())
+    return true; // it runs, and takes no frame requests
 
   // A window of its own, never mapped, that the manager is asked about.
   XSetWindowAttributes Attributes{};
@@ -614,35 +618,10 @@ std::optional<TRect> TXSession::OuterArea(unsigned long Window) {
 }
 
 std::vector<long> TXSession::FrameExtents(unsigned long Window) {
-  std::vector<long> Sides;
-  Atom Type;
-  int Format;
-  unsigned long Count = 0, After;
-  unsigned char *Data = nullptr;
-  if (XGetWindowProperty(X, Window, XInternAtom(X, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
-                         &Type, &Format, &Count, &After, &Data) == Success &&
-      Data && Format == 32)
-    Sides.assign(reinterpret_cast<const long *>(Data), reinterpret_cast<const long *>(Data) + Count);
-  if (Data)
-    XFree(Data);
-  return Sides;
+  return PropertyItems(X, Window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
 }
 
 std::string TXSession::ManagedState(unsigned long Window) {
-  const auto Property = [&](::Window W, const char *Name, long Count) {
-    std::vector<long> Values;
-    Atom Type;
-    int Format;
-    unsigned long Items = 0, After;
-    unsigned char *Data = nullptr;
-    if (XGetWindowProperty(X, W, XInternAtom(X, Name, False), 0, Count, False, AnyPropertyType, &Type, &Format,
-                           &Items, &After, &Data) == Success &&
-        Data && Format == 32)
-      Values.assign(reinterpret_cast<const long *>(Data), reinterpret_cast<const long *>(Data) + Items);
-    if (Data)
-      XFree(Data);
-    return Values;
-  };
   std::string State = "its parent is ";
   ::Window RootId, Parent, *Ids = nullptr;
   unsigned Count = 0;
@@ -652,9 +631,9 @@ std::string TXSession::ManagedState(unsigned long Window) {
     State += "unknown";
   if (Ids)
     XFree(Ids);
-  const std::vector<long> WmState = Property(Window, "WM_STATE", 2);
+  const std::vector<long> WmState = PropertyItems(X, Window, "WM_STATE", AnyPropertyType, 2);
   State += ", WM_STATE " + (WmState.empty() ? std::string("none") : std::to_string(WmState[0]));
-  const std::vector<long> Clients = Property(Root(), "_NET_CLIENT_LIST", 1024);
+  const std::vector<long> Clients = PropertyItems(X, Root(), "_NET_CLIENT_LIST", XA_WINDOW, 1024);
   State += std::find(Clients.begin(), Clients.end(), static_cast<long>(Window)) != Clients.end() ? ", in"
                                                                                                 : ", not in";
   State += " the window manager's client list of " + std::to_string(Clients.size());
