@@ -45,8 +45,10 @@ constexpr int Ticks = 16;
 
 // Generous, for a loaded machine or a sanitizer build: every wait ends as
 // soon as its condition holds.
-constexpr TDuration StartTimeout = 30s;
-constexpr TDuration ChangeTimeout = 15s;
+constexpr TDuration StartTimeout = 60s;
+constexpr TDuration ChangeTimeout = 30s;
+// How long the buttons' faces must hold before they count as their new faces.
+constexpr TDuration FaceQuiet = 300ms;
 
 volatile std::sig_atomic_t Signalled = 0;
 
@@ -249,16 +251,22 @@ private:
   }
 
   // Waits until Button's face differs from From and neither button's face
-  // has changed since the look before: a click may redraw both, as the
-  // focus goes from one to the other.
+  // has changed for FaceQuiet: a click may redraw both, as the focus goes
+  // from one to the other, and a face may come in several paints (the
+  // pressed look, the caption), one of which may stay up for a few looks on
+  // a busy machine.
   TScreenshot WaitForFaceChange(const TRect &Button, const TScreenshot &From, const std::string &What) {
     std::optional<std::vector<TScreenshot>> Previous;
+    auto Since = TClock::now();
     return WaitFor(
         [&](const TScreenshot &Now) {
           std::vector<TScreenshot> Faces = {Crop(Now, Window.Button1), Crop(Now, Window.Button2)};
-          const bool Settled = Crop(Now, Button) != From && Previous && *Previous == Faces;
-          Previous = std::move(Faces);
-          return Settled;
+          if (!Previous || *Previous != Faces) {
+            Previous = std::move(Faces);
+            Since = TClock::now();
+            return false;
+          }
+          return Crop(Now, Button) != From && TClock::now() - Since >= FaceQuiet;
         },
         ChangeTimeout, What);
   }
