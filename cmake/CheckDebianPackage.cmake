@@ -1,12 +1,13 @@
-# Makes the Debian package with cpack and checks it as Debian would: lintian
-# reports no error and no warning, the AppStream metadata validates, the
-# manual page renders with its sections, the version is the changelog's and
-# the larger icons are the 32-pixel one scaled without blending.
+# Checks a Debian package as Debian would: lintian reports no error and no
+# warning, the AppStream metadata validates, the manual page renders with its
+# sections, the version is the changelog's and the larger icons are the
+# 32-pixel one scaled without blending.
 # While the maintainer is left at its placeholder address, lintian's tags for
 # that address (in the control file and in the changelog) are the only ones
 # allowed.
-# Usage: cmake -DBUILD_DIR=<build> -DCPACK=<cpack> -DDEFAULT_MAINTAINER=<ON|OFF>
-#              -P CheckDebianPackage.cmake
+# Usage: cmake -DDEB=<package.deb> -DWORK=<scratch folder> -P CheckDebianPackage.cmake
+#    or: cmake -DBUILD_DIR=<build> -DCPACK=<cpack> -P CheckDebianPackage.cmake
+#        (makes the package in the build folder with cpack first)
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -18,16 +19,20 @@ function(run)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB old "${BUILD_DIR}/tamborel_*.deb")
-if(old)
-  file(REMOVE ${old})
+if(NOT DEFINED DEB)
+  file(GLOB old "${BUILD_DIR}/tamborel_*.deb")
+  if(old)
+    file(REMOVE ${old})
+  endif()
+  run("${CPACK}" -G DEB WORKING_DIRECTORY "${BUILD_DIR}")
+  file(GLOB DEB "${BUILD_DIR}/tamborel_*.deb")
+  list(LENGTH DEB count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one tamborel_*.deb in ${BUILD_DIR}, found: ${DEB}")
+  endif()
+  set(WORK "${BUILD_DIR}/deb-check")
 endif()
-run("${CPACK}" -G DEB WORKING_DIRECTORY "${BUILD_DIR}")
-file(GLOB deb "${BUILD_DIR}/tamborel_*.deb")
-list(LENGTH deb count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one tamborel_*.deb in ${BUILD_DIR}, found: ${deb}")
-endif()
+set(deb "${DEB}")
 
 # lintian lists every tag; its exit status says only whether it could check.
 execute_process(COMMAND lintian --fail-on none --tag-display-limit 0 "${deb}"
@@ -36,7 +41,9 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "lintian could not check ${deb}:\n${err}")
 endif()
 set(allowed)
-if(DEFAULT_MAINTAINER)
+run(dpkg-deb -f "${deb}" Maintainer)
+string(STRIP "${out}" maintainer)
+if(maintainer STREQUAL "Tamborel developers <tamborel@localhost>")
   set(allowed bogus-mail-host bogus-mail-host-in-debian-changelog)
 endif()
 string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" findings "${report}")
@@ -51,7 +58,7 @@ if(refused)
   message(FATAL_ERROR "lintian on ${deb}:${refused}")
 endif()
 
-set(root "${BUILD_DIR}/deb-check")
+set(root "${WORK}")
 file(REMOVE_RECURSE "${root}")
 run(dpkg-deb -x "${deb}" "${root}")
 

@@ -1,32 +1,36 @@
 # The Windows installer, tamborel-<version>-windows-i686.msi, from the 32-bit
 # build: wixl (msitools) makes it from tamborel.wxs, with the files staged
-# under the names the source gives them. The zip (cpack -G ZIP) stays for
-# those who want no installer.
+# under the names the source gives them (MakeMsi.cmake). The zip (cpack -G
+# ZIP) stays for those who want no installer.
 if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
   return() # the MSI installs the 32-bit program, which runs on every Windows
 endif()
 find_program(TAMBOREL_WIXL wixl)
-if(NOT TAMBOREL_WIXL OR NOT TAMBOREL_JPEG_LICENSE)
-  message(WARNING "no wixl (script/setup-windows installs it) or no libjpeg-turbo licence: no MSI")
+find_program(TAMBOREL_MSIBUILD msibuild)
+find_program(TAMBOREL_FAKETIME faketime)
+if(NOT TAMBOREL_WIXL OR NOT TAMBOREL_MSIBUILD OR NOT TAMBOREL_FAKETIME OR NOT TAMBOREL_JPEG_LICENSE)
+  message(WARNING "no wixl, msibuild or faketime (script/setup-windows installs them) "
+                  "or no libjpeg-turbo licence: no MSI")
   return()
 endif()
 
-set(stage "${CMAKE_CURRENT_BINARY_DIR}/msi")
 set(TAMBOREL_MSI "${PROJECT_BINARY_DIR}/tamborel-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR}.msi"
     CACHE INTERNAL "The Windows installer this build makes")
+set(files
+  "tamborel.exe=$<TARGET_FILE:tamborel>"
+  "tamborel.ico=${PROJECT_BINARY_DIR}/app/tamborel.ico"
+  "README.txt=${PROJECT_SOURCE_DIR}/app/README-windows.txt"
+  "photograph.txt=${PROJECT_SOURCE_DIR}/app/ASSETS.md"
+  "libjpeg-turbo.md=${TAMBOREL_JPEG_LICENSE}")
 add_custom_command(
   OUTPUT "${TAMBOREL_MSI}"
-  COMMAND ${CMAKE_COMMAND} -E rm -rf "${stage}"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${stage}"
-  COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:tamborel>" "${stage}/tamborel.exe"
-  COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_BINARY_DIR}/app/tamborel.ico" "${stage}/tamborel.ico"
-  COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/app/README-windows.txt" "${stage}/README.txt"
-  COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/app/ASSETS.md" "${stage}/photograph.txt"
-  COMMAND ${CMAKE_COMMAND} -E copy "${TAMBOREL_JPEG_LICENSE}" "${stage}/libjpeg-turbo.md"
-  COMMAND ${CMAKE_COMMAND} -E chdir "${stage}" ${TAMBOREL_WIXL} -a x86 -D Version=${PROJECT_VERSION} -o "${TAMBOREL_MSI}"
-          "${CMAKE_CURRENT_SOURCE_DIR}/tamborel.wxs"
-  DEPENDS tamborel tamborel.wxs "${PROJECT_BINARY_DIR}/app/tamborel.ico"
+  COMMAND ${CMAKE_COMMAND} "-DWXS=${CMAKE_CURRENT_SOURCE_DIR}/tamborel.wxs" "-DOUTPUT=${TAMBOREL_MSI}"
+          "-DSTAGE=${CMAKE_CURRENT_BINARY_DIR}/msi" -DVERSION=${PROJECT_VERSION}
+          -DWIXL=${TAMBOREL_WIXL} -DMSIBUILD=${TAMBOREL_MSIBUILD} -DFAKETIME=${TAMBOREL_FAKETIME}
+          "-DFILES=${files}" -P "${CMAKE_CURRENT_SOURCE_DIR}/MakeMsi.cmake"
+  DEPENDS tamborel tamborel.wxs MakeMsi.cmake "${PROJECT_BINARY_DIR}/app/tamborel.ico"
           "${PROJECT_SOURCE_DIR}/app/README-windows.txt" "${PROJECT_SOURCE_DIR}/app/ASSETS.md"
+          "${TAMBOREL_JPEG_LICENSE}"
   COMMENT "Making the Windows installer with wixl"
   VERBATIM)
 add_custom_target(tamborel_msi ALL DEPENDS "${TAMBOREL_MSI}")

@@ -1,0 +1,52 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a Linux program lacks the hardening distributions build theirs
+# with, read from the ELF file:
+#   - position-independent (an ET_DYN executable flagged PIE), so it loads at
+#     a random address;
+#   - full RELRO: a GNU_RELRO segment, and every symbol bound at start
+#     (BIND_NOW), so the relocation table can be made read-only;
+#   - the stack protector (the program calls __stack_chk_fail);
+#   - fortified libc calls (__*_chk).
+# Stack-clash probes and control-flow protection come from the build's flags
+# and leave no mark to read: the linker marks a program IBT and SHSTK only
+# when every object is, and Debian's C start files are not.
+# Usage: cmake -DPROGRAM=<file> [-DREADELF=<readelf>] -P CheckHardening.cmake
+if(NOT READELF)
+  set(READELF readelf)
+endif()
+function(read option)
+  execute_process(COMMAND "${READELF}" -W ${option} "${PROGRAM}" RESULT_VARIABLE result
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${READELF} ${option} ${PROGRAM} failed: ${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+set(missing)
+read(--file-header)
+set(header "${out}")
+read(--dynamic)
+set(dynamic "${out}")
+if(NOT header MATCHES "Type:[ ]+DYN " OR NOT dynamic MATCHES "\\(FLAGS_1\\)[^\n]* PIE")
+  list(APPEND missing "PIE")
+endif()
+read(--program-headers)
+if(NOT out MATCHES "\n[ ]+GNU_RELRO ")
+  list(APPEND missing "RELRO")
+endif()
+if(NOT dynamic MATCHES "\\(FLAGS\\)[^\n]* BIND_NOW" AND NOT dynamic MATCHES "\\(FLAGS_1\\)[^\n]* NOW")
+  list(APPEND missing "BIND_NOW")
+endif()
+read(--dyn-syms)
+if(NOT out MATCHES " __stack_chk_fail")
+  list(APPEND missing "stack protector (__stack_chk_fail)")
+endif()
+if(NOT out MATCHES " __[a-z0-9_]+_chk@")
+  list(APPEND missing "fortified calls (__*_chk)")
+endif()
+if(missing)
+  string(REPLACE ";" ", " missing "${missing}")
+  message(FATAL_ERROR "${PROGRAM} is not hardened: it lacks ${missing}")
+endif()
+message(STATUS "${PROGRAM}: PIE, full RELRO, stack protector, fortified calls")
