@@ -217,6 +217,25 @@ class Session {
     await this.page.touchscreen.tap(x + width / 2, y + height / 2);
   }
 
+  // Adds a style sheet of the test's own to the page (CSS text), as a
+  // constructed sheet: a page's Content-Security-Policy refuses a <style>
+  // it does not know (puppeteer's addStyleTag), but not style set through
+  // the CSS object model. Resolves to a function that takes it away again.
+  async addStyle(css) {
+    const sheet = await this.page.evaluateHandle((text) => {
+      const added = new CSSStyleSheet();
+      added.replaceSync(text);
+      document.adoptedStyleSheets = [...document.adoptedStyleSheets, added];
+      return added;
+    }, css);
+    return async () => {
+      await sheet.evaluate((added) => {
+        document.adoptedStyleSheets = document.adoptedStyleSheets.filter((s) => s !== added);
+      });
+      await sheet.dispose();
+    };
+  }
+
   // A PNG (Buffer) of the element as the screen shows it, in device pixels.
   async screenshot(selector) {
     const element = await this.page.$(selector);

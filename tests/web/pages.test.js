@@ -171,7 +171,7 @@ describe('the page', () => {
   it('shows each canvas pixel as a 2 x 2 block at device scale factor 2', async () => {
     const s = session();
     await clickButton(s, 'Button1');
-    await s.page.addStyleTag({ content: '.form button { visibility: hidden; }' });
+    await s.addStyle('.form button { visibility: hidden; }');
     const pixels = await s.canvasPixels();
     await s.setScale(2);
     assert.equal(await s.page.evaluate(() => devicePixelRatio), 2);
