@@ -39,7 +39,7 @@ for (const [name, value] of Object.entries(defaults)) process.env[name] ||= valu
 process.env.TAMBOREL_EXPECTED ||= path.join(process.env.TAMBOREL_WEB_BUILD, 'tests', 'web', 'tamborel_expected.js');
 const PAGE = path.resolve(process.env.TAMBOREL_ONE_FILE || path.join(process.env.TAMBOREL_WEB_BUILD, 'tamborel-standalone.html'));
 
-const { openFile } = require('./page');
+const { openFile, atExit } = require('./page');
 const { openFileInWebKit } = require('./webkit');
 const { serveElsewhere, assertRefused } = require('./elsewhere');
 const { stretchedPicture, writes, drawn, repeat, assertSamePixels, enlarged } = require('./expected');
@@ -128,14 +128,20 @@ async function assertSharp(session, k, what) {
 }
 
 let folder;
+let forget = () => {};
+const removeFolder = () => {
+  if (folder) fs.rmSync(folder, { recursive: true, force: true });
+};
 before(() => {
   assert.ok(fs.existsSync(PAGE), `no page at ${PAGE} (TAMBOREL_ONE_FILE)`);
   // Alone in a folder: nothing beside it to lean on.
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tamborel-engines-'));
+  forget = atExit(removeFolder);
   fs.copyFileSync(PAGE, path.join(folder, path.basename(PAGE)));
 });
 after(() => {
-  if (folder) fs.rmSync(folder, { recursive: true, force: true });
+  removeFolder();
+  forget();
 });
 
 for (const engine of chosen) {

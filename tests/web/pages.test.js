@@ -9,7 +9,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { openPage, openFile } = require('./page');
+const { openPage, openFile, atExit } = require('./page');
 const { decodePng } = require('./png');
 const { REQUESTS, serveElsewhere, assertRefused } = require('./elsewhere');
 const { environment, stretchedPicture, writes, drawn, repeat, assertSamePixels, doubled } = require('./expected');
@@ -353,12 +353,14 @@ describe('what each page may load', () => {
   for (const file of Object.keys(POLICIES)) {
     it(`${file} refuses every request to another address, reports each, and shows exactly the same after`, async () => {
       let folder;
+      let forget = () => {};
       let session;
       const elsewhere = await serveElsewhere();
       try {
         if (file === ONE_FILE) {
           // Opened from disk, alone in a folder, as it is handed out.
           folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tamborel-policy-'));
+          forget = atExit(() => fs.rmSync(folder, { recursive: true, force: true }));
           fs.copyFileSync(path.join(BUILD, file), path.join(folder, file));
           session = await openFile(path.join(folder, file));
         } else {
@@ -382,6 +384,7 @@ describe('what each page may load', () => {
         await session?.close();
         await elsewhere.close();
         if (folder) fs.rmSync(folder, { recursive: true, force: true });
+        forget();
       }
     });
   }
