@@ -152,7 +152,10 @@ for (const engine of chosen) {
       let session;
       let loads = 0;
       before(async () => {
-        session = await open(path.join(folder, path.basename(PAGE)), ratio);
+        session = await open(path.join(folder, path.basename(PAGE)), ratio).catch((error) => {
+          error.message = `${name} did not open the page: ${error.message}`;
+          throw error;
+        });
       });
       after(async () => {
         await session?.close();

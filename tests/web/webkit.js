@@ -54,8 +54,14 @@ function freePort() {
 // killed at once.
 function start(program, args, options) {
   const child = spawn(program, args, { detached: true, ...options });
-  child.exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve(signal || code)));
-  child.once('error', () => {}); // a program that cannot start shows as its 'exit'
+  child.exited = new Promise((resolve) => {
+    child.once('exit', (code, signal) => resolve(signal || code));
+    // A program that cannot start has no 'exit'.
+    child.once('error', (error) => {
+      child.failed = error;
+      resolve(error.message);
+    });
+  });
   return child;
 }
 
@@ -77,7 +83,7 @@ async function startXvfb(width, height, logFile) {
       text += chunk;
       if (text.includes('\n')) resolve(`:${text.trim()}`);
     });
-    xvfb.exited.then((how) => reject(new Error(`Xvfb ended (${how}) before it had a display: see ${logFile}`)));
+    xvfb.exited.then((how) => reject(new Error(`${XVFB} ended (${how}) before it had a display`)));
   });
   return [xvfb, display];
 }
@@ -267,8 +273,8 @@ async function openFileInWebKit(file, { ratio = 1, width = 800, height = 600 } =
     for (;;) {
       const status = await session.command('GET', '/status').catch(() => null);
       if (status?.ready) break;
-      if (session.driver.exitCode !== null || Date.now() > deadline) {
-        throw new Error(`WebKitWebDriver did not start: ${fs.readFileSync(log, 'utf8').trim() || 'no output'}`);
+      if (session.driver.failed || session.driver.exitCode !== null || Date.now() > deadline) {
+        throw new Error(`${DRIVER} did not start: ${session.driver.failed?.message || fs.readFileSync(log, 'utf8').trim() || 'no output'}`);
       }
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
