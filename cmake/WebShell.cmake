@@ -8,7 +8,9 @@
 #              -P WebShell.cmake
 # With FONT the page is to be one file: the font goes inside, and since its
 # script has no file name of its own, the program takes NAME as its name (the
-# name in its boxes' captions), the one its served page has.
+# name in its boxes' captions), the one its served page has. @POLICY@ stays
+# for the linked page (cmake/WebPolicy.cmake): it hashes the scripts the link
+# puts in.
 cmake_minimum_required(VERSION 3.25)
 
 file(READ "${INPUT}" page)

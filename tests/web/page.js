@@ -7,8 +7,10 @@
 //   await session.close();
 //
 // openFile(path) opens a page from disk instead (file://), with no server.
-// Everything a session starts (server, browser, profile folder) goes away
-// with close(), and also when the process exits, throws or gets a signal.
+// Both take { browser: 'firefox' } to open it in Firefox ESR instead, over
+// WebDriver BiDi. Everything a session starts (server, browser, profile
+// folder) goes away with close(), and also when the process exits, throws or
+// gets a signal; atExit() lets other helpers' processes go the same way.
 
 const fs = require('node:fs');
 const fsp = require('node:fs/promises');
@@ -20,6 +22,7 @@ const puppeteer = require('puppeteer-core');
 const { decodePng } = require('./png');
 
 const CHROMIUM = process.env.TAMBOREL_CHROMIUM || '/usr/bin/chromium';
+const FIREFOX = process.env.TAMBOREL_FIREFOX || '/usr/bin/firefox-esr';
 
 // The network is closed: anything Chromium does in the background only piles
 // up refused connections, so all of it is switched off. Root needs
@@ -87,8 +90,26 @@ async function serveFolder(root) {
   };
 }
 
-// Sessions still open, for the last-moment clean-up below.
+// Sessions still open, and other helpers' clean-ups (synchronous
+// functions), for the last moment below.
 const live = new Set();
+const endings = new Set();
+
+// Runs `end` (synchronous) if the process exits, throws or gets a signal
+// before the function this returns is called.
+function atExit(end) {
+  installExitHandlers();
+  endings.add(end);
+  return () => endings.delete(end);
+}
+
+function endAll() {
+  for (const s of [...live]) killNow(s);
+  for (const end of [...endings]) {
+    endings.delete(end);
+    try { end(); } catch { /* the rest must go all the same */ }
+  }
+}
 
 // Synchronous, so it works from 'exit' and signal handlers: kills the
 // browser's whole process group and removes its profile folder.
@@ -106,14 +127,55 @@ function installExitHandlers() {
   if (handlersInstalled) return;
   handlersInstalled = true;
   // An uncaught exception or process.exit() still passes through 'exit'.
-  process.on('exit', () => { for (const s of [...live]) killNow(s); });
+  process.on('exit', endAll);
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
     process.once(signal, () => {
-      for (const s of [...live]) killNow(s);
+      endAll();
       // Die of the same signal, so whoever started us sees why.
       process.kill(process.pid, signal);
     });
   }
+}
+
+// Run in the page: the pixels of the canvas that `selector` selects, as
+// { width, height, base64 } (RGBA rows). base64 crosses a protocol far
+// faster than an array of numbers.
+function readCanvas(selector) {
+  const canvas = document.querySelector(selector);
+  if (!canvas) throw new Error(`no canvas ${selector}`);
+  const { width, height } = canvas;
+  const bytes = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  }
+  return { width, height, base64: btoa(text) };
+}
+
+const decodeCanvas = ({ width, height, base64 }) => ({ width, height, data: Buffer.from(base64, 'base64') });
+
+// An element's box { left, top, right, bottom } in CSS pixels, at `ratio`
+// device pixels each, in device pixels. Throws when an edge does not fall on
+// a device pixel's edge (layout keeps 1/64 CSS pixel, so a tenth of a device
+// pixel off is taken as on).
+function onDevicePixels(box, selector) {
+  const device = {};
+  for (const side of ['left', 'top', 'right', 'bottom']) {
+    device[side] = Math.round(box[side] * box.ratio);
+    if (Math.abs(device[side] - box[side] * box.ratio) > 0.1) {
+      throw new Error(`${selector}'s ${side} edge is at ${box[side] * box.ratio} device pixels: not whole`);
+    }
+  }
+  return device;
+}
+
+// The width x height pixels of a decoded image from (x0, y0).
+function cutOut(image, x0, y0, width, height) {
+  const data = Buffer.alloc(width * height * 4);
+  for (let y = 0; y < height; y++) {
+    image.data.copy(data, y * width * 4, ((y0 + y) * image.width + x0) * 4, ((y0 + y) * image.width + x0 + width) * 4);
+  }
+  return { width, height, data };
 }
 
 class Session {
@@ -128,20 +190,21 @@ class Session {
 
   get url() { return this.server?.url; }
 
+  // Runs `fn` in the page with `args`; resolves to what it returns (or its
+  // promise resolves to).
+  async evaluate(fn, ...args) {
+    return this.page.evaluate(fn, ...args);
+  }
+
+  // Loads the page again; resolves once it has.
+  async reload() {
+    await this.page.reload({ waitUntil: 'load' });
+  }
+
   // The canvas's pixels as { width, height, data }, data a Buffer of RGBA
   // rows, top to bottom, exactly as getImageData gives them.
   async canvasPixels(selector = 'canvas') {
-    const result = await this.page.$eval(selector, (canvas) => {
-      const { width, height } = canvas;
-      const bytes = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-      // base64 crosses the protocol far faster than an array of numbers.
-      let text = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) {
-        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      }
-      return { width, height, base64: btoa(text) };
-    });
-    return { width: result.width, height: result.height, data: Buffer.from(result.base64, 'base64') };
+    return decodeCanvas(await this.page.evaluate(readCanvas, selector));
   }
 
   // A click at (x, y) in CSS pixels: of the page, or of the element that
@@ -217,6 +280,25 @@ class Session {
     await this.page.touchscreen.tap(x + width / 2, y + height / 2);
   }
 
+  // Adds a style sheet of the test's own to the page (CSS text), as a
+  // constructed sheet: a page's Content-Security-Policy refuses a <style>
+  // it does not know (puppeteer's addStyleTag), but not style set through
+  // the CSS object model. Resolves to a function that takes it away again.
+  async addStyle(css) {
+    const sheet = await this.page.evaluateHandle((text) => {
+      const added = new CSSStyleSheet();
+      added.replaceSync(text);
+      document.adoptedStyleSheets = [...document.adoptedStyleSheets, added];
+      return added;
+    }, css);
+    return async () => {
+      await sheet.evaluate((added) => {
+        document.adoptedStyleSheets = document.adoptedStyleSheets.filter((s) => s !== added);
+      });
+      await sheet.dispose();
+    };
+  }
+
   // A PNG (Buffer) of the element as the screen shows it, in device pixels.
   async screenshot(selector) {
     const element = await this.page.$(selector);
@@ -235,13 +317,7 @@ class Session {
       return { ratio: devicePixelRatio, left: left + scrollX, top: top + scrollY, right: right + scrollX, bottom: bottom + scrollY };
     }).catch(() => { throw new Error(`no element ${selector}`); });
     const { ratio } = box;
-    const device = {};
-    for (const side of ['left', 'top', 'right', 'bottom']) {
-      device[side] = Math.round(box[side] * ratio);
-      if (Math.abs(device[side] - box[side] * ratio) > 0.1) {
-        throw new Error(`${selector}'s ${side} edge is at ${box[side] * ratio} device pixels: not whole`);
-      }
-    }
+    const device = onDevicePixels(box, selector);
     // Screenshots are clipped to whole CSS pixels: take one whose edges
     // are also on device pixels (every `step` CSS pixels), then cut.
     let step = 1;
@@ -257,11 +333,7 @@ class Session {
     if (shot.width !== Math.round(clip.width * ratio) || x0 + width > shot.width || y0 + height > shot.height) {
       throw new Error(`a screenshot of ${clip.width} x ${clip.height} CSS pixels came ${shot.width} x ${shot.height} at ratio ${ratio}`);
     }
-    const data = Buffer.alloc(width * height * 4);
-    for (let y = 0; y < height; y++) {
-      shot.data.copy(data, y * width * 4, ((y0 + y) * shot.width + x0) * 4, ((y0 + y) * shot.width + x0 + width) * 4);
-    }
-    return { width, height, data };
+    return cutOut(shot, x0, y0, width, height);
   }
 
   // Closes the browser, the server and removes the profile; safe to call twice.
@@ -280,7 +352,8 @@ class Session {
 
 // Serves `folder`, starts Chromium and opens `file` of the folder in a page
 // on a screen of `width` x `height` CSS pixels at `deviceScaleFactor` (and
-// the rest of setViewport's). Resolves once the page has loaded.
+// the rest of setViewport's). Resolves once the page has loaded. With
+// `browser: 'firefox'`, in Firefox ESR.
 async function openPage(folder, file = 'index.html', viewport = {}) {
   installExitHandlers();
   return launch(await serveFolder(folder), (server) => new URL(file, server.url).href, viewport);
@@ -293,17 +366,24 @@ async function openFile(file, viewport = {}) {
   return launch(null, () => pathToFileURL(path.resolve(file)).href, viewport);
 }
 
-async function launch(server, address, { width = 800, height = 600, deviceScaleFactor = 1, isMobile = false, hasTouch = false } = {}) {
-  const session = new Session(server, fs.mkdtempSync(path.join(os.tmpdir(), 'tamborel-chromium-')));
+// How puppeteer starts each browser. Over a pipe, Chromium also ends when
+// this process is killed outright. Firefox talks WebDriver BiDi over a
+// WebSocket (no pipe); puppeteer's own profile preferences keep it off the
+// network.
+const BROWSERS = {
+  chromium: { executablePath: CHROMIUM, args: CHROMIUM_ARGS, pipe: true },
+  firefox: { browser: 'firefox', executablePath: FIREFOX },
+};
+
+async function launch(server, address, { browser = 'chromium', width = 800, height = 600, deviceScaleFactor = 1, isMobile = false, hasTouch = false } = {}) {
+  if (!BROWSERS[browser]) throw new Error(`no browser ${browser}: chromium or firefox`);
+  const session = new Session(server, fs.mkdtempSync(path.join(os.tmpdir(), `tamborel-${browser}-`)));
   live.add(session);
   try {
     session.browser = await puppeteer.launch({
-      executablePath: CHROMIUM,
+      ...BROWSERS[browser],
       headless: true,
-      args: CHROMIUM_ARGS,
       userDataDir: session.profile,
-      // Over a pipe, Chromium also ends when this process is killed outright.
-      pipe: true,
       // Our own handlers above clean up and end the process.
       handleSIGINT: false,
       handleSIGTERM: false,
@@ -312,6 +392,8 @@ async function launch(server, address, { width = 800, height = 600, deviceScaleF
     });
     const [page] = await session.browser.pages();
     session.page = page ?? await session.browser.newPage();
+    // Firefox's first page does not take the default viewport.
+    if (!session.page.viewport()) await session.page.setViewport({ width, height, deviceScaleFactor, isMobile, hasTouch });
     session.page.on('pageerror', (error) => session.errors.push(`exception: ${error.message}`));
     session.page.on('console', (message) => {
       if (message.type() === 'error') session.errors.push(`console: ${message.text()}`);
@@ -322,8 +404,9 @@ async function launch(server, address, { width = 800, height = 600, deviceScaleF
     });
     const url = address(server);
     const response = await session.page.goto(url, { waitUntil: 'load' });
-    // file:// gives no status: only a page that failed to load has none at all.
-    if (!response || (server && !response.ok())) throw new Error(`${url}: HTTP ${response?.status()}`);
+    // file:// gives no status: in Chromium, only a page that failed to load
+    // has none at all; Firefox gives none for any file.
+    if ((!response && browser === 'chromium') || (server && !response?.ok())) throw new Error(`${url}: HTTP ${response?.status()}`);
     return session;
   } catch (error) {
     await session.close();
@@ -331,4 +414,6 @@ async function launch(server, address, { width = 800, height = 600, deviceScaleF
   }
 }
 
-module.exports = { openPage, openFile, serveFolder, MIME_TYPES };
+module.exports = {
+  openPage, openFile, serveFolder, atExit, readCanvas, decodeCanvas, onDevicePixels, cutOut, MIME_TYPES,
+};

@@ -5,13 +5,17 @@
 
 const { describe, it, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
-const { openPage } = require('./page');
+const { openPage, openFile, atExit } = require('./page');
 const { decodePng } = require('./png');
+const { REQUESTS, serveElsewhere, assertRefused } = require('./elsewhere');
 const { environment, stretchedPicture, writes, drawn, repeat, assertSamePixels, doubled } = require('./expected');
 
 const BUILD = environment('TAMBOREL_WEB_BUILD');
+const ONE_FILE = 'tamborel-standalone.html';
 const WIDTH = 518; // the client area of the design's 526 x 480 window
 const HEIGHT = 446;
 // The buttons' design bounds in the client area.
@@ -171,7 +175,7 @@ describe('the page', () => {
   it('shows each canvas pixel as a 2 x 2 block at device scale factor 2', async () => {
     const s = session();
     await clickButton(s, 'Button1');
-    await s.page.addStyleTag({ content: '.form button { visibility: hidden; }' });
+    await s.addStyle('.form button { visibility: hidden; }');
     const pixels = await s.canvasPixels();
     await s.setScale(2);
     assert.equal(await s.page.evaluate(() => devicePixelRatio), 2);
@@ -283,4 +287,105 @@ describe('the page whose picture is no JPEG', () => {
     assert.equal(await s.page.$$eval('button', (buttons) => buttons.filter((b) => b.checkVisibility()).length), 0);
     assert.deepEqual(s.errors, []);
   });
+});
+
+// What each page may load, by the Content-Security-Policy in its <meta>:
+// the served page its own files only, the page in one file nothing at all.
+// Its inline scripts and styles run by their hashes, taken here from the
+// page itself. Given the hashes ('sha256-...' each, quoted), the policy's
+// directives in order.
+const POLICIES = {
+  'tamborel.html': ({ scripts, styles }) => [
+    ['default-src', "'none'"],
+    ['script-src', "'self'", ...scripts, "'wasm-unsafe-eval'"],
+    ['connect-src', "'self'"],
+    ['style-src', ...styles],
+    ['font-src', "'self'"],
+    ['img-src', 'data:'],
+    ['base-uri', "'none'"],
+    ['form-action', "'none'"],
+  ],
+  [ONE_FILE]: ({ scripts, styles }) => [
+    ['default-src', "'none'"],
+    ['script-src', ...scripts, "'wasm-unsafe-eval'"],
+    ['style-src', ...styles],
+    ['font-src', 'data:'],
+    ['img-src', 'data:'],
+    ['base-uri', "'none'"],
+    ['form-action', "'none'"],
+  ],
+};
+
+// The hashes of a page's inline <script> and <style> elements, as a
+// policy names them.
+function inlineHashes(html) {
+  const hashes = (pattern) => [...html.matchAll(pattern)]
+    .filter(([, attributes]) => !/\bsrc=/.test(attributes))
+    .map(([, , text]) => `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`);
+  return {
+    scripts: hashes(/<script(\s[^>]*)?>([\s\S]*?)<\/script>/g),
+    styles: hashes(/<style(\s[^>]*)?>([\s\S]*?)<\/style>/g),
+  };
+}
+
+describe('what each page may load', () => {
+  const root = path.join(__dirname, '..', '..');
+
+  for (const [file, policy] of Object.entries(POLICIES)) {
+    it(`${file} says it in its policy, before anything loads, and names no folder of the build`, () => {
+      const html = fs.readFileSync(path.join(BUILD, file), 'utf8');
+      const meta = html.match(/<meta http-equiv="Content-Security-Policy" content="([^"]*)">/);
+      assert.ok(meta, 'the policy\'s <meta>');
+      for (const tag of ['<style', '<script', '<link']) {
+        assert.ok(meta.index < html.indexOf(tag), `the policy comes before the first ${tag}`);
+      }
+      const directives = meta[1].split(';').map((d) => d.trim().split(/\s+/));
+      const hashes = inlineHashes(html);
+      assert.ok(hashes.styles.length === 1 && hashes.scripts.length === (file === ONE_FILE ? 2 : 0), JSON.stringify(hashes));
+      assert.deepEqual(directives, policy(hashes));
+      // The same bytes on every build of the same source.
+      for (const folder of [BUILD, root, fs.realpathSync(BUILD), fs.realpathSync(root)]) {
+        assert.ok(!html.includes(folder), `the page names ${folder}`);
+      }
+    });
+  }
+
+  for (const file of Object.keys(POLICIES)) {
+    it(`${file} refuses every request to another address, reports each, and shows exactly the same after`, async () => {
+      let folder;
+      let forget = () => {};
+      let session;
+      const elsewhere = await serveElsewhere();
+      try {
+        if (file === ONE_FILE) {
+          // Opened from disk, alone in a folder, as it is handed out.
+          folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tamborel-policy-'));
+          forget = atExit(() => fs.rmSync(folder, { recursive: true, force: true }));
+          fs.copyFileSync(path.join(BUILD, file), path.join(folder, file));
+          session = await openFile(path.join(folder, file));
+        } else {
+          session = await openPage(BUILD, file);
+        }
+        await started(session);
+        await clickButton(session, 'Button1');
+        await assertRefused(session, elsewhere, file);
+
+        // Chromium tells of each refusal in the console too, a moment later.
+        const told = (kind) => session.errors.some((e) => e.includes(elsewhere.url(kind)) && e.includes('Content Security Policy'));
+        const deadline = Date.now() + 30000;
+        while (!REQUESTS.every(({ kind }) => told(kind)) && Date.now() < deadline) await sleep(20);
+        for (const { kind } of REQUESTS) assert.ok(told(kind), `the ${kind}'s refusal in the console:\n${session.errors.join('\n')}`);
+        assert.deepEqual(session.errors.filter((e) => !e.includes(elsewhere.origin)), [], 'what the page reported besides the refusals');
+
+        await assertShows(session, ['step'], 'the line, after the refusals');
+        await clickButton(session, 'Button1');
+        await assertShows(session, ['step', 'step'], 'One Step after the refusals');
+      } finally {
+        await session?.close();
+        await elsewhere.close();
+        if (folder) fs.rmSync(folder, { recursive: true, force: true });
+        forget();
+      }
+    });
+  }
 });

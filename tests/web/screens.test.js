@@ -125,11 +125,11 @@ function assertFits(g, k, name) {
 // part of the canvas.
 async function assertSharp(session, k, what) {
   const pixels = await session.canvasPixels();
-  const hide = await session.page.addStyleTag({ content: '.form button { visibility: hidden; }' });
+  const show = await session.addStyle('.form button { visibility: hidden; }');
   try {
     assertSamePixels(await session.deviceScreenshot('#client'), enlarged(pixels, k), what);
   } finally {
-    await hide.evaluate((style) => style.remove());
+    await show();
   }
 }
 
