@@ -42,14 +42,9 @@ const PAGE = path.resolve(process.env.TAMBOREL_ONE_FILE || path.join(process.env
 const { openFile, atExit } = require('./page');
 const { openFileInWebKit } = require('./webkit');
 const { serveElsewhere, assertRefused } = require('./elsewhere');
-const { stretchedPicture, writes, drawn, repeat, assertSamePixels, enlarged } = require('./expected');
+const { repeat, assertSamePixels, enlarged } = require('./expected');
+const { status, ticks, assertShows } = require('./steps');
 
-const WIDTH = 518; // the canvas: the client area of the design's 526 x 480 window
-const HEIGHT = 446;
-const BUTTONS = {
-  Button1: { left: 440, top: 408, width: 73, height: 33 },
-  Button2: { left: 440, top: 373, width: 73, height: 33 },
-};
 const DEADLINE = 60000; // for anything the page does: the machine may be busy
 // A window 800 CSS pixels wide: the 526-pixel window fits it at k = ratio.
 const SCREEN = { width: 800, height: 600 };
@@ -79,7 +74,6 @@ async function reported(session) {
   return [...session.errors, ...await session.evaluate(() => globalThis.heardByTests)];
 }
 
-const status = (session) => session.evaluate(() => ({ ...globalThis.tamborel }));
 const caption = (session, id) => session.evaluate((selector) => document.querySelector(selector).textContent, `#${id}`);
 
 // The page has shown its window, in its font, sized for the screen.
@@ -96,17 +90,6 @@ async function clickButton(session, id) {
   await session.click(`#${id}`);
   await session.waitFor((n) => globalThis.tamborel.clicks >= n,
     { args: [clicks + 1], timeout: DEADLINE, what: `click ${clicks + 1} (${id}), handled` });
-}
-
-async function ticks(session, count) {
-  const { ticks: now } = await status(session);
-  await session.waitFor((n) => globalThis.tamborel.ticks >= n,
-    { args: [now + count], timeout: DEADLINE, what: `tick ${now + count}` });
-}
-
-async function assertShows(session, operations, what) {
-  const expected = drawn(stretchedPicture(WIDTH, HEIGHT), writes(operations), Object.values(BUTTONS));
-  assertSamePixels(await session.canvasPixels(), expected, what);
 }
 
 // The canvas as the screen shows it is exactly its pixels, each a k x k
@@ -182,7 +165,7 @@ for (const engine of chosen) {
         await clickButton(session, 'Button1');
         await clickButton(session, 'Button2');
         assert.equal(await caption(session, 'Button2'), 'Stop', `${name}: the caption while it runs`);
-        await ticks(session, 3);
+        await ticks(session, 3, DEADLINE);
         await clickButton(session, 'Button2');
         assert.equal(await caption(session, 'Button2'), 'Start', `${name}: the caption once stopped`);
         const { ticks: count } = await status(session);

@@ -12,17 +12,11 @@ const path = require('node:path');
 const { openPage, openFile, atExit } = require('./page');
 const { decodePng } = require('./png');
 const { REQUESTS, serveElsewhere, assertRefused } = require('./elsewhere');
-const { environment, stretchedPicture, writes, drawn, repeat, assertSamePixels, doubled } = require('./expected');
+const { environment, writes, repeat, assertSamePixels, doubled } = require('./expected');
+const { WIDTH, HEIGHT, BUTTONS, status, ticks, assertShows } = require('./steps');
 
 const BUILD = environment('TAMBOREL_WEB_BUILD');
 const ONE_FILE = 'tamborel-standalone.html';
-const WIDTH = 518; // the client area of the design's 526 x 480 window
-const HEIGHT = 446;
-// The buttons' design bounds in the client area.
-const BUTTONS = {
-  Button1: { left: 440, top: 408, width: 73, height: 33 },
-  Button2: { left: 440, top: 373, width: 73, height: 33 },
-};
 
 // Opens a page once for a group of tests; each test starts on it afresh.
 function pageSession(file) {
@@ -47,7 +41,6 @@ async function started(session) {
     && document.fonts.status === 'loaded', { timeout: 60000 });
 }
 
-const status = (session) => session.page.evaluate(() => ({ ...globalThis.tamborel }));
 const caption = (session, id) => session.page.$eval(`#${id}`, (button) => button.textContent);
 
 // Does something that clicks a button, and waits until the click is handled.
@@ -59,18 +52,9 @@ async function clicked(session, action) {
 const clickButton = (session, id) => clicked(session, () => session.click(`#${id}`));
 const pressKey = (session, key) => clicked(session, () => session.press(key));
 
-// Lets the animation run until it has ticked `count` more times.
-async function ticks(session, count) {
-  const { ticks: now } = await status(session);
-  await session.waitFor((n) => globalThis.tamborel.ticks >= n, { args: [now + count] });
-}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function assertShows(session, operations, what) {
-  const expected = drawn(stretchedPicture(WIDTH, HEIGHT), writes(operations), Object.values(BUTTONS));
-  assertSamePixels(await session.canvasPixels(), expected, what);
-}
 
 describe('the page', () => {
   const opened = pageSession('tamborel.html');

@@ -10,17 +10,12 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { openPage, openFile } = require('./page');
-const { environment, stretchedPicture, writes, drawn, repeat, assertSamePixels, enlarged } = require('./expected');
+const { environment, repeat, assertSamePixels, enlarged } = require('./expected');
+const { WIDTH, HEIGHT, BUTTONS, status, ticks, assertShows } = require('./steps');
 
 const BUILD = environment('TAMBOREL_WEB_BUILD');
 const ONE_FILE = 'tamborel-standalone.html';
-const WIDTH = 518; // the canvas: the client area of the design's 526 x 480 window
-const HEIGHT = 446;
 const CAPTION = 26; // the caption bar's height, in the same pixels
-const BUTTONS = {
-  Button1: { left: 440, top: 408, width: 73, height: 33 },
-  Button2: { left: 440, top: 373, width: 73, height: 33 },
-};
 const DEADLINE = 30000; // for anything the page does: the machine may be busy
 
 // k: the largest whole number up to the rounded ratio at which the 526
@@ -35,7 +30,6 @@ const SCREENS = [
 ];
 const screen = (name) => SCREENS.find((s) => s.name === name);
 
-const status = (session) => session.page.evaluate(() => ({ ...globalThis.tamborel }));
 
 // The program has shown its window, in its font, sized for the screen the
 // page is on now.
@@ -60,16 +54,6 @@ async function pressed(session, action) {
     { args: [clicks + 1], timeout: DEADLINE, what: `click ${clicks + 1}, handled` });
 }
 
-async function ticks(session, count) {
-  const { ticks: now } = await status(session);
-  await session.waitFor((n) => globalThis.tamborel.ticks >= n,
-    { args: [now + count], timeout: DEADLINE, what: `tick ${now + count}` });
-}
-
-async function assertShows(session, operations, what) {
-  const expected = drawn(stretchedPicture(WIDTH, HEIGHT), writes(operations), Object.values(BUTTONS));
-  assertSamePixels(await session.canvasPixels(), expected, what);
-}
 
 // Where the page put things, in CSS pixels, and how far it scrolls sideways.
 const geometry = (session) => session.page.evaluate(() => {
@@ -188,7 +172,7 @@ describe('the page on each screen', () => {
     await loadOn(session, screen('phone').viewport);
     await pressed(session, () => session.tap('#Button1'));
     await pressed(session, () => session.tap('#Button2'));
-    await ticks(session, 4);
+    await ticks(session, 4, DEADLINE);
     await pressed(session, () => session.tap('#Button2'));
     const { ticks: count } = await status(session);
     await assertShows(session, ['step', ...repeat('tick', count)], `the phone, after ${count} ticks`);
@@ -237,7 +221,7 @@ describe('the page in one file, opened from disk', () => {
     await pressed(s, () => s.click('#Button1'));
     await assertShows(s, ['step'], 'after One Step');
     await pressed(s, () => s.click('#Button2'));
-    await ticks(s, 3);
+    await ticks(s, 3, DEADLINE);
     await pressed(s, () => s.click('#Button2'));
     assert.equal(await s.page.$eval('#Button2', (b) => b.textContent), 'Start');
     const { ticks: count } = await status(s);
