@@ -3,10 +3,15 @@
 // main() is the program's outline: set up the application, create the main
 // window from its description (app/Form1Description.cpp), run the event loop
 // until the window is closed. The handlers are in app/Form1.cpp; what they
-// draw is in render/ and scene/; platform/ is our layer over FLTK.
+// draw is in render/ and scene/; platform/ is our layer over the window system.
+//
+// A start that fails (no display, a picture that cannot be decoded) shows
+// why and ends with exit code 1; closing the window ends with 0.
 
 #include "Form1.h"
 #include "platform/TApplication.h"
+
+#include <cstdlib>
 
 int main() {
   try {
@@ -15,8 +20,10 @@ int main() {
     Application->Run();
   } catch (const Exception &E) {
     Application->ShowException(E);
+    return EXIT_FAILURE;
   } catch (...) {
     Application->ShowException(Exception(""));
+    return EXIT_FAILURE;
   }
-  return 0;
+  return EXIT_SUCCESS;
 }

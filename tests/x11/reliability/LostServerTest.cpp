@@ -2,12 +2,14 @@
 // or the server closing the program's connection itself (as xkill has it
 // do). Xlib allows no way back, so the program must end at once, saying so
 // in one line, with an exit code that tells it failed, and not by a signal.
+// The same holds when there is no X server to begin with.
 
 #include "WindowTest.h"
 
 #include "Animation.h"
 #include "Input.h"
 #include "ProcessFigures.h"
+#include "ProgramUnderTest.h"
 
 #include <signal.h>
 
@@ -69,5 +71,35 @@ INSTANTIATE_TEST_SUITE_P(Connection, TLostServer,
                                            TLoss{"XvfbKilledWhileAnimating", true, true},
                                            TLoss{"ClosedByTheServerWhileAnimating", true, false}),
                          [](const ::testing::TestParamInfo<TLoss> &Info) { return std::string(Info.param.Name); });
+
+// No server to talk to: the program cannot start. It says why in one line
+// and fails, at once; a script that starts it must not take it for a run.
+struct TNoServer {
+  const char *Name;
+  const char *Display; // DISPLAY for the program
+  const char *Line;    // what it prints
+};
+
+void PrintTo(const TNoServer &Case, std::ostream *Out) { *Out << Case.Name; }
+
+class TNoServerToStartOn : public ::testing::TestWithParam<TNoServer> {};
+
+TEST_P(TNoServerToStartOn, SaysSoInOneLineAndFails) {
+  TProcessOptions Options;
+  Options.Environment = {std::string("DISPLAY=") + GetParam().Display};
+  const std::unique_ptr<TProcess> Program = StartProgram(TAMBOREL_EXECUTABLE, Options);
+  const std::optional<int> Status = Program->WaitForExit(60s);
+  ASSERT_TRUE(Status) << "still running 60 s after it could open no display";
+  EXPECT_EQ(*Status, 1);
+  EXPECT_EQ(Program->Stdout(), "");
+  EXPECT_EQ(Program->Stderr(), GetParam().Line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, TNoServerToStartOn,
+                         ::testing::Values(TNoServer{"Empty", "", "tamborel: Can't open display: \n"},
+                                           // The display number is past any port.
+                                           TNoServer{"NoSuchServer", ":65000",
+                                                     "tamborel: Can't open display: :65000.\n"}),
+                         [](const ::testing::TestParamInfo<TNoServer> &Info) { return std::string(Info.param.Name); });
 
 } // namespace

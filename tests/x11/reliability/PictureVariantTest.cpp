@@ -2,7 +2,8 @@
 // with other files embedded (see CMakeLists.txt). JPEGs in the forms a
 // replacement may come in are shown stretched over the window; one cut short
 // shows what could be decoded; a file that is no JPEG at all gives the
-// decoder's message in the error box, and OK ends the program normally.
+// decoder's message in the error box, and OK ends the program with a
+// failure code: it never started.
 
 #include "Animation.h"
 #include "Input.h"
@@ -45,13 +46,13 @@ protected:
   // exit with code 0.
   void ExpectCleanClose(unsigned long Window) {
     Session->CloseWindow(Window);
-    ExpectCleanExit();
+    ExpectQuietExit(0);
   }
 
-  void ExpectCleanExit() {
+  void ExpectQuietExit(int Code) {
     const std::optional<int> Status = Program->WaitForExit(60s);
     ASSERT_TRUE(Status) << "still running 60 s later";
-    EXPECT_EQ(*Status, 0);
+    EXPECT_EQ(*Status, Code);
     EXPECT_EQ(Program->Stdout(), "");
     EXPECT_EQ(Program->Stderr(), "");
   }
@@ -148,11 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Not a JPEG at all: start-up fails, and the failure is shown in the error
 // box, titled with the executable's name, with no main window. Answered (by
-// Enter, or by closing the box as a window manager does), the program ends
-// normally.
+// Enter, or by closing the box as a window manager does), the program ends,
+// quietly, with exit code 1: a start that failed is no success.
 class TNotAJpeg : public TPictureVariant, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(TNotAJpeg, ShowsTheDecodersMessageThenEndsNormallyWhenAnswered) {
+TEST_P(TNotAJpeg, ShowsTheDecodersMessageThenEndsWithAFailureCodeWhenAnswered) {
   Launch(TAMBOREL_NOTJPEG);
   // The file's name up to its first full stop (".exe" on Windows).
   std::string Title = std::filesystem::path(TAMBOREL_NOTJPEG).filename().string();
@@ -173,7 +174,7 @@ TEST_P(TNotAJpeg, ShowsTheDecodersMessageThenEndsNormallyWhenAnswered) {
     ASSERT_TRUE(PressEnterIn(*Session, *Box));
   else
     Session->CloseWindow(*Box);
-  ExpectCleanExit();
+  ExpectQuietExit(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answer, TNotAJpeg, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &Info) {
