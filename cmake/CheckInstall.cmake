@@ -10,11 +10,18 @@ if(NOT result EQUAL 0)
 endif()
 foreach(file bin/tamborel share/applications/tamborel.desktop share/man/man6/tamborel.6.gz
              share/icons/hicolor/32x32/apps/tamborel.png share/icons/hicolor/48x48/apps/tamborel.png
-             share/icons/hicolor/64x64/apps/tamborel.png share/icons/hicolor/128x128/apps/tamborel.png)
+             share/icons/hicolor/64x64/apps/tamborel.png share/icons/hicolor/128x128/apps/tamborel.png
+             share/doc/tamborel/copyright share/doc/tamborel/changelog.gz)
   if(NOT EXISTS "${PREFIX}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# Named after the AppStream id, which comes from the home page.
+file(GLOB metainfo "${PREFIX}/share/metainfo/*.tamborel.metainfo.xml")
+list(LENGTH metainfo count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "not installed: one share/metainfo/<id>.metainfo.xml (found ${count})")
+endif()
 execute_process(COMMAND desktop-file-validate "${PREFIX}/share/applications/tamborel.desktop"
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT result EQUAL 0 OR NOT out STREQUAL "")
