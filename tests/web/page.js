@@ -6,11 +6,12 @@
 //   const { width, height, data } = await session.canvasPixels();
 //   await session.close();
 //
-// openFile(path) opens a page from disk instead (file://), with no server.
-// Both take { browser: 'firefox' } to open it in Firefox ESR instead, over
-// WebDriver BiDi. Everything a session starts (server, browser, profile
-// folder) goes away with close(), and also when the process exits, throws or
-// gets a signal; atExit() lets other helpers' processes go the same way.
+// openFile(path) opens a page from disk instead (file://), with no server;
+// openUrl(url) a page another server serves. Each takes { browser: 'firefox' }
+// to open it in Firefox ESR instead, over WebDriver BiDi. Everything a
+// session starts (server, browser, profile folder) goes away with close(),
+// and also when the process exits, throws or gets a signal; atExit() lets
+// other helpers' processes go the same way.
 
 const fs = require('node:fs');
 const fsp = require('node:fs/promises');
@@ -379,6 +380,13 @@ async function openFile(file, viewport = {}) {
   return launch(null, () => pathToFileURL(path.resolve(file)).href, viewport);
 }
 
+// Starts Chromium and opens the page at `url`, served by someone else (the
+// session's close() leaves that server alone); otherwise as openPage.
+async function openUrl(url, viewport = {}) {
+  installExitHandlers();
+  return launch(null, () => url, viewport);
+}
+
 // How puppeteer starts each browser. Over a pipe, Chromium also ends when
 // this process is killed outright. Firefox talks WebDriver BiDi over a
 // WebSocket (no pipe); puppeteer's own profile preferences keep it off the
@@ -419,7 +427,8 @@ async function launch(server, address, { browser = 'chromium', width = 800, heig
     const response = await session.page.goto(url, { waitUntil: 'load' });
     // file:// gives no status: in Chromium, only a page that failed to load
     // has none at all; Firefox gives none for any file.
-    if ((!response && browser === 'chromium') || (server && !response?.ok())) throw new Error(`${url}: HTTP ${response?.status()}`);
+    const served = !url.startsWith('file:');
+    if ((!response && (browser === 'chromium' || served)) || (served && !response.ok())) throw new Error(`${url}: HTTP ${response?.status()}`);
     return session;
   } catch (error) {
     await session.close();
@@ -428,5 +437,5 @@ async function launch(server, address, { browser = 'chromium', width = 800, heig
 }
 
 module.exports = {
-  openPage, openFile, serveFolder, atExit, readCanvas, decodeCanvas, onDevicePixels, cutOut, MIME_TYPES,
+  openPage, openFile, openUrl, serveFolder, atExit, readCanvas, decodeCanvas, onDevicePixels, cutOut, MIME_TYPES,
 };
