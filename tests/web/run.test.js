@@ -27,7 +27,8 @@ const DEADLINE = 300000;
 
 // Starts script/run --web on the web build, with no display (it would open
 // a browser), in a process group of its own. Resolves once it has printed
-// its two lines: { child, page, oneFile }.
+// the page's address and the line after it, the one file's path (what its
+// setup may say comes before): { child, page, oneFile, messages() }.
 function startScript() {
   const env = { ...process.env, TAMBOREL_WEB_BUILD_DIR: BUILD };
   delete env.DISPLAY;
@@ -46,9 +47,10 @@ function startScript() {
     child.stdout.on('data', (chunk) => {
       out += chunk;
       const lines = out.split('\n');
-      if (lines.length > 2) {
+      const at = lines.findIndex((line) => line.startsWith('http://'));
+      if (at !== -1 && lines.length > at + 2) {
         clearTimeout(timer);
-        resolve({ child, page: lines[0], oneFile: lines[1], messages: () => err });
+        resolve({ child, page: lines[at], oneFile: lines[at + 1], messages: () => err });
       }
     });
     child.ended.then(({ code, signal }) => {
