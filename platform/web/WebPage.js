@@ -125,12 +125,15 @@ mergeInto(LibraryManager.library, {
   },
 
   // A window frame: a caption bar above a client area that holds the canvas.
+  // To a screen reader the caption is the page's heading, and the canvas a
+  // picture, named as the page describes it (#screen's data-picture) or
+  // else by the caption.
   WebCreateForm__deps: ['$Page'],
   WebCreateForm: function(form, caption, colour, clientWidth, clientHeight, border, captionHeight) {
     const frame = document.createElement('div');
     frame.className = 'form';
     frame.style.background = Page.colour(colour);
-    const bar = document.createElement('div');
+    const bar = document.createElement('h1');
     bar.className = 'caption';
     bar.textContent = UTF8ToString(caption);
     const client = document.createElement('div');
@@ -139,6 +142,8 @@ mergeInto(LibraryManager.library, {
     canvas.id = 'client';
     canvas.width = clientWidth;
     canvas.height = clientHeight;
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', document.getElementById('screen').dataset.picture || bar.textContent);
     client.appendChild(canvas);
     // Tab and Shift+Tab go round the form's buttons, as in a desktop window,
     // instead of leaving for the browser's own controls.

@@ -1,5 +1,5 @@
 'use strict';
-// Tests of the browser harness itself (page.js, png.js) against a fixture
+// Tests of the browser harness itself (page.js) against a fixture
 // page, so that a failing web test points at the program, not the harness.
 
 const { describe, it, before, after, beforeEach } = require('node:test');
@@ -9,9 +9,8 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const zlib = require('node:zlib');
 const { openPage, openFile, serveFolder } = require('./page');
-const { decodePng } = require('./png');
+const { PNG } = require('pngjs');
 
 const FIXTURE = path.join(__dirname, 'harness-fixture');
 const WIDTH = 518;
@@ -57,8 +56,9 @@ describe('static server', () => {
   let server;
   before(async () => {
     folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tamborel-serve-'));
-    fs.mkdirSync(path.join(folder, 'site'));
-    for (const name of ['index.html', 'app.js', 'app.wasm', 'face.woff2', 'face.ttf', 'blob.bin']) {
+    fs.mkdirSync(path.join(folder, 'site', 'fonts'), { recursive: true });
+    fs.mkdirSync(path.join(folder, 'site', 'sub'));
+    for (const name of ['index.html', 'app.js', 'app.wasm', 'face.woff2', 'fonts/face.ttf', 'blob.bin', 'sub/index.html', 'page.html']) {
       fs.writeFileSync(path.join(folder, 'site', name), `contents of ${name}`);
     }
     fs.writeFileSync(path.join(folder, 'secret.txt'), 'not to be served');
@@ -80,8 +80,9 @@ describe('static server', () => {
       'app.js': 'text/javascript; charset=utf-8',
       'app.wasm': 'application/wasm',
       'face.woff2': 'font/woff2',
-      'face.ttf': 'font/ttf',
+      'fonts/face.ttf': 'font/ttf', // in a folder, as the pages' font is
       'blob.bin': 'application/octet-stream',
+      'page.html': 'text/html; charset=utf-8', // not sent elsewhere, as to /page
     };
     for (const [name, type] of Object.entries(types)) {
       const response = await get(server.url + name);
@@ -90,6 +91,7 @@ describe('static server', () => {
       assert.equal(response.body.toString(), `contents of ${name}`);
     }
     assert.equal((await get(server.url)).body.toString(), 'contents of index.html');
+    assert.equal((await get(`${server.url}sub/`)).body.toString(), 'contents of sub/index.html');
   });
 
   it('answers HEAD without a body, and refuses other methods', async () => {
@@ -106,79 +108,6 @@ describe('static server', () => {
       assert.notEqual(response.status, 200, escape);
       assert.doesNotMatch(response.body.toString(), /not to be served/, escape);
     }
-  });
-});
-
-describe('PNG decoding', () => {
-  // A PNG whose row y uses filter y % 5, so every filter is decoded.
-  function encodePng(width, height, channels, pixel) {
-    const stride = width * channels;
-    const rows = [];
-    let previous = Buffer.alloc(stride);
-    for (let y = 0; y < height; y++) {
-      const row = Buffer.alloc(stride);
-      for (let x = 0; x < width; x++) row.set(pixel(x, y).slice(0, channels), x * channels);
-      const filter = y % 5;
-      const line = Buffer.alloc(stride + 1);
-      line[0] = filter;
-      for (let i = 0; i < stride; i++) {
-        const a = i >= channels ? row[i - channels] : 0;
-        const b = previous[i];
-        const c = i >= channels ? previous[i - channels] : 0;
-        const p = a + b - c;
-        const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
-          : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
-        const predictor = [0, a, b, (a + b) >> 1, paeth][filter];
-        line[i + 1] = (row[i] - predictor) & 0xff;
-      }
-      rows.push(line);
-      previous = row;
-    }
-    const chunk = (type, body) => {
-      const length = Buffer.alloc(4);
-      length.writeUInt32BE(body.length);
-      return Buffer.concat([length, Buffer.from(type, 'latin1'), body, Buffer.alloc(4)]); // CRC is not checked
-    };
-    const header = Buffer.alloc(13);
-    header.writeUInt32BE(width, 0);
-    header.writeUInt32BE(height, 4);
-    header[8] = 8;
-    header[9] = channels === 4 ? 6 : 2;
-    return Buffer.concat([
-      Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-      chunk('IHDR', header),
-      chunk('IDAT', zlib.deflateSync(Buffer.concat(rows))),
-      chunk('IEND', Buffer.alloc(0)),
-    ]);
-  }
-  // Pseudo-random samples, few values so that Paeth's ties come up too.
-  const samples = Buffer.alloc(40 * 30 * 4);
-  for (let i = 0, seed = 1; i < samples.length; i++) {
-    seed = (seed * 1103515245 + 12345) >>> 0;
-    samples[i] = [0, 1, 2, 3, 4, 5, 6, 7, 128, 254, 255][(seed >>> 16) % 11];
-  }
-  const pixel = (x, y) => [...samples.subarray((y * 40 + x) * 4, (y * 40 + x) * 4 + 4)];
-
-  it('decodes every row filter, with and without alpha', () => {
-    for (const channels of [3, 4]) {
-      const decoded = decodePng(encodePng(40, 30, channels, pixel));
-      const expected = Buffer.alloc(40 * 30 * 4);
-      for (let y = 0; y < 30; y++) {
-        for (let x = 0; x < 40; x++) {
-          const [r, g, b, a] = pixel(x, y);
-          expected.set([r, g, b, channels === 4 ? a : 255], (y * 40 + x) * 4);
-        }
-      }
-      assertSamePixels(decoded, { width: 40, height: 30, data: expected });
-    }
-  });
-
-  it('refuses what it cannot read', () => {
-    assert.throws(() => decodePng(Buffer.from('GIF89a and more')), /not a PNG/);
-    const png = encodePng(2, 2, 4, pixel);
-    const sixteenBit = Buffer.from(png);
-    sixteenBit[8 + 8 + 8] = 16; // IHDR's bit depth
-    assert.throws(() => decodePng(sixteenBit), /depth 16/);
   });
 });
 
@@ -248,10 +177,10 @@ describe('fixture page in Chromium', () => {
     // The buttons cover part of the canvas; a screenshot shows them too.
     await session.page.addStyleTag({ content: 'button { visibility: hidden; }' });
     const pixels = await session.canvasPixels();
-    assertSamePixels(decodePng(await session.screenshot('#client')), pixels);
+    assertSamePixels(PNG.sync.read(await session.screenshot('#client')), pixels);
 
     await session.setScale(2);
-    const shot = decodePng(await session.screenshot('#client'));
+    const shot = PNG.sync.read(await session.screenshot('#client'));
     const doubled = Buffer.alloc(WIDTH * 2 * HEIGHT * 2 * 4);
     for (let y = 0; y < HEIGHT * 2; y++) {
       for (let x = 0; x < WIDTH * 2; x++) {

@@ -6,11 +6,12 @@
 //   const { width, height, data } = await session.canvasPixels();
 //   await session.close();
 //
-// openFile(path) opens a page from disk instead (file://), with no server.
-// Both take { browser: 'firefox' } to open it in Firefox ESR instead, over
-// WebDriver BiDi. Everything a session starts (server, browser, profile
-// folder) goes away with close(), and also when the process exits, throws or
-// gets a signal; atExit() lets other helpers' processes go the same way.
+// openFile(path) opens a page from disk instead (file://), with no server;
+// openUrl(url) a page another server serves. Each takes { browser: 'firefox' }
+// to open it in Firefox ESR instead, over WebDriver BiDi. Everything a
+// session starts (server, browser, profile folder) goes away with close(),
+// and also when the process exits, throws or gets a signal; atExit() lets
+// other helpers' processes go the same way.
 
 const fs = require('node:fs');
 const fsp = require('node:fs/promises');
@@ -18,8 +19,9 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
+const { PNG } = require('pngjs');
 const puppeteer = require('puppeteer-core');
-const { decodePng } = require('./png');
+const serveHandler = require('serve-handler');
 
 const CHROMIUM = process.env.TAMBOREL_CHROMIUM || '/usr/bin/chromium';
 const FIREFOX = process.env.TAMBOREL_FIREFOX || '/usr/bin/firefox-esr';
@@ -53,28 +55,40 @@ const MIME_TYPES = {
   '.data': 'application/octet-stream',
 };
 
-// A static file server for `root` on a free port of 127.0.0.1.
-// Resolves to { url, close() }; url ends with '/'.
+// A static file server for `root` on a free port of 127.0.0.1 (serve-handler
+// over node's http). Resolves to { url, close() }; url ends with '/'. It
+// sends nothing from outside the folder (no '..', no links followed),
+// answers GET and HEAD only, gives each kind of file above its type (a
+// .wasm must come as application/wasm, whatever the library's table says),
+// lists no folders, and rewrites no addresses (tamborel.html stays
+// tamborel.html); a folder's address gives its index.html.
 async function serveFolder(root) {
   const base = await fsp.realpath(root);
-  const server = http.createServer(async (request, response) => {
-    const send = (status, type, body) => {
-      response.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store' });
-      response.end(request.method === 'HEAD' ? undefined : body);
-    };
-    if (request.method !== 'GET' && request.method !== 'HEAD') return send(405, 'text/plain', 'GET only\n');
-    let file;
-    try {
-      const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-      file = path.join(base, name.endsWith('/') ? name + 'index.html' : name);
-      // No way out of the folder, by '..' or by a link.
-      file = await fsp.realpath(file);
-      if (file !== base && !file.startsWith(base + path.sep)) return send(403, 'text/plain', 'outside the folder\n');
-      const body = await fsp.readFile(file);
-      send(200, MIME_TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream', body);
-    } catch {
-      send(404, 'text/plain', 'not found\n');
+  const config = {
+    public: base,
+    cleanUrls: false,
+    directoryListing: false,
+    symlinks: false,
+    etag: false,
+    headers: [
+      { source: '**', headers: [{ key: 'Cache-Control', value: 'no-store' }] },
+      ...Object.entries(MIME_TYPES).map(([extension, type]) => ({
+        source: `**/*${extension}`, headers: [{ key: 'Content-Type', value: type }],
+      })),
+    ],
+  };
+  const server = http.createServer((request, response) => {
+    if (request.method !== 'GET' && request.method !== 'HEAD') {
+      response.writeHead(405, { 'Content-Type': 'text/plain', Allow: 'GET, HEAD' });
+      response.end('GET only\n');
+      return;
     }
+    const { pathname, search } = new URL(request.url, 'http://x');
+    if (pathname.endsWith('/')) request.url = `${pathname}index.html${search}`;
+    serveHandler(request, response, config).catch(() => {
+      if (!response.headersSent) response.writeHead(500, { 'Content-Type': 'text/plain' });
+      response.end();
+    });
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
@@ -325,7 +339,7 @@ class Session {
     const clip = { x: Math.floor(box.left / step) * step, y: Math.floor(box.top / step) * step };
     clip.width = Math.ceil(box.right / step) * step - clip.x;
     clip.height = Math.ceil(box.bottom / step) * step - clip.y;
-    const shot = decodePng(Buffer.from(await this.page.screenshot({ type: 'png', clip })));
+    const shot = PNG.sync.read(Buffer.from(await this.page.screenshot({ type: 'png', clip })));
     const width = device.right - device.left;
     const height = device.bottom - device.top;
     const x0 = device.left - Math.round(clip.x * ratio);
@@ -364,6 +378,13 @@ async function openPage(folder, file = 'index.html', viewport = {}) {
 async function openFile(file, viewport = {}) {
   installExitHandlers();
   return launch(null, () => pathToFileURL(path.resolve(file)).href, viewport);
+}
+
+// Starts Chromium and opens the page at `url`, served by someone else (the
+// session's close() leaves that server alone); otherwise as openPage.
+async function openUrl(url, viewport = {}) {
+  installExitHandlers();
+  return launch(null, () => url, viewport);
 }
 
 // How puppeteer starts each browser. Over a pipe, Chromium also ends when
@@ -406,7 +427,8 @@ async function launch(server, address, { browser = 'chromium', width = 800, heig
     const response = await session.page.goto(url, { waitUntil: 'load' });
     // file:// gives no status: in Chromium, only a page that failed to load
     // has none at all; Firefox gives none for any file.
-    if ((!response && browser === 'chromium') || (server && !response?.ok())) throw new Error(`${url}: HTTP ${response?.status()}`);
+    const served = !url.startsWith('file:');
+    if ((!response && (browser === 'chromium' || served)) || (served && !response.ok())) throw new Error(`${url}: HTTP ${response?.status()}`);
     return session;
   } catch (error) {
     await session.close();
@@ -415,5 +437,5 @@ async function launch(server, address, { browser = 'chromium', width = 800, heig
 }
 
 module.exports = {
-  openPage, openFile, serveFolder, atExit, readCanvas, decodeCanvas, onDevicePixels, cutOut, MIME_TYPES,
+  openPage, openFile, openUrl, serveFolder, atExit, readCanvas, decodeCanvas, onDevicePixels, cutOut, MIME_TYPES,
 };

@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { openPage, openFile, atExit } = require('./page');
-const { decodePng } = require('./png');
+const { PNG } = require('pngjs');
 const { REQUESTS, serveElsewhere, assertRefused } = require('./elsewhere');
 const { environment, writes, repeat, assertSamePixels, doubled } = require('./expected');
 const { WIDTH, HEIGHT, BUTTONS, status, ticks, assertShows } = require('./steps');
@@ -164,7 +164,7 @@ describe('the page', () => {
     await s.setScale(2);
     assert.equal(await s.page.evaluate(() => devicePixelRatio), 2);
     assertSamePixels(await s.canvasPixels(), pixels, 'the canvas keeps its 518 x 446 pixels');
-    assertSamePixels(decodePng(await s.screenshot('#client')), doubled(pixels), 'the screenshot at scale 2');
+    assertSamePixels(PNG.sync.read(await s.screenshot('#client')), doubled(pixels), 'the screenshot at scale 2');
   });
 });
 

@@ -25,8 +25,8 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
+const { PNG } = require('pngjs');
 const { atExit, readCanvas, decodeCanvas, onDevicePixels, cutOut } = require('./page');
-const { decodePng } = require('./png');
 
 const DRIVER = process.env.TAMBOREL_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
 // Debian puts MiniBrowser in the library's folder, under the machine's triplet.
@@ -208,7 +208,7 @@ class WebKitSession {
     for (let frame = 0; frame < 2; frame++) {
       await this.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
     }
-    const shot = decodePng(Buffer.from(await this.command('GET', '/screenshot'), 'base64'));
+    const shot = PNG.sync.read(Buffer.from(await this.command('GET', '/screenshot'), 'base64'));
     if (shot.width !== Math.round(box.width * box.ratio) || shot.height !== Math.round(box.height * box.ratio)) {
       throw new Error(`WebKit's screenshot of the ${box.width} x ${box.height} viewport came ${shot.width} x ${shot.height} at ratio ${box.ratio}`);
     }
