@@ -5,7 +5,6 @@
 
 #include "WindowTest.h"
 
-#include "Animation.h"
 #include "Input.h"
 #include "ProcessFigures.h"
 
