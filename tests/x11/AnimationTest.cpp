@@ -61,9 +61,9 @@ TEST_F(TAnimationWindow, StopFreezesTheLastFrameAndStartGoesOnFromIt) {
   // by between two looks, so the looks start at the click, not once the
   // button's face has settled, and a look that comes more than MaxGap after
   // the one before (a tick stays up for 200 ms) spoils the watch. Then the
-  // animation is stopped and started again for another, up to Tries times;
-  // a machine too busy for all of them fails the test, as it has not
-  // checked what it is named for.
+  // animation is stopped and started again for another watch, up to Tries
+  // in all; a machine too busy for every one fails the test, which has then
+  // not checked what it is named for.
   constexpr int Tries = 10;
   constexpr TDuration MaxGap = 100ms;
   std::string Gaps; // the gap that spoiled each watch
