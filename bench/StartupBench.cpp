@@ -100,8 +100,9 @@ public:
       if (!Shot)
         throw std::runtime_error("screenshot of tamborel's window failed");
       if (!Previous || *Previous != *Shot) {
-        // A new picture: look again before the paint check is asked, which
-        // waits a while after a picture it has not seen yet.
+        // A new picture: the paint check is asked from the next look that
+        // shows it again, and tells once the picture has held still; the
+        // time is still that of this first look.
         Note(Program, Look, "a new picture");
         Since = Look;
         Previous = std::move(Shot);

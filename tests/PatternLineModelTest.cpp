@@ -39,9 +39,11 @@ struct TModel {
 };
 
 TEST_F(TDrawingTest, MatchesTheModelOnRandomLinesDrawnBackToBack) {
-  const unsigned Seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(Seed));
-  std::mt19937 Random(Seed);
+  // GoogleTest's seed, new every run: --gtest_random_seed=N draws the same again.
+  const int Seed = ::testing::UnitTest::GetInstance()->random_seed();
+  SCOPED_TRACE("seed " + std::to_string(Seed) + " (--gtest_random_seed=" + std::to_string(Seed) +
+               " draws the same)");
+  std::mt19937 Random(static_cast<std::mt19937::result_type>(Seed));
   std::uniform_int_distribution<int> Coordinate(-3000, 3000), Small(-6, 6), Phase(0, 31), Count(1, 8);
 
   for (int Figure = 0; Figure < 300; ++Figure) {

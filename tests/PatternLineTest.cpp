@@ -118,14 +118,23 @@ TEST_F(TDrawingTest, PatternRunsOnFromLineToLine) {
 }
 
 TEST_F(TDrawingTest, LineLengthIsTheLongerExtentPlusOne) {
-  const TPoint Ends[][2] = {{{10, 10}, {300, 400}}, {{445, 194}, {392, 321}}, {{-3, 8}, {1000, -2}}};
-  for (const auto &E : Ends) {
+  // One pixel on each row (steep) or column (shallow) the line spans, both
+  // ends included, counted here by hand.
+  const struct {
+    TPoint From, To;
+    std::size_t Pixels;
+  } Lines[] = {
+      {{10, 10}, {300, 400}, 391},   // rows 10 to 400: the "One Step" line
+      {{445, 194}, {392, 321}, 128}, // rows 194 to 321, drawn leftwards: an octagon side
+      {{-3, 8}, {1000, -2}, 1004},   // columns -3 to 1000, upwards
+  };
+  for (const auto &L : Lines) {
+    SCOPED_TRACE(::testing::PrintToString(L.From) + " to " + ::testing::PrintToString(L.To));
     Canvas.Writes.clear();
-    DrawPatternLine(Canvas, E[0].X, E[0].Y, E[1].X, E[1].Y);
-    const int Expected = std::max(std::abs(E[1].X - E[0].X), std::abs(E[1].Y - E[0].Y)) + 1;
-    ASSERT_EQ(static_cast<int>(Canvas.Writes.size()), Expected);
-    EXPECT_EQ(Positions(Canvas.Writes).front(), E[0]);
-    EXPECT_EQ(Positions(Canvas.Writes).back(), E[1]);
+    DrawPatternLine(Canvas, L.From.X, L.From.Y, L.To.X, L.To.Y);
+    ASSERT_EQ(Canvas.Writes.size(), L.Pixels);
+    EXPECT_EQ(Positions(Canvas.Writes).front(), L.From);
+    EXPECT_EQ(Positions(Canvas.Writes).back(), L.To);
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include "render/SingleStep.h"
 
-#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -25,9 +25,17 @@ TEST_F(TDrawingTest, FirstClickDrawsTheLineFromPhaseZero) {
   EXPECT_EQ(std::vector<TPoint>(Points.begin(), Points.begin() + 9), FirstNine);
   EXPECT_EQ(std::vector<TPoint>(Points.end() - 3, Points.end()), LastThree);
 
-  const std::string Line = Colours(Writes);
-  EXPECT_EQ(Line, DashColours(0, 391));
-  EXPECT_EQ(std::count(Line.begin(), Line.end(), 'R'), 199);
+  // In between, one unbroken line down its 391 rows: each pixel one row
+  // below the one before and at most one column right, and none more than
+  // half a pixel off the true line (x - 10 = (y - 10) * 290 / 390).
+  for (std::size_t I = 1; I < Points.size(); ++I) {
+    const TPoint &P = Points[I], &Before = Points[I - 1];
+    ASSERT_TRUE(P.Y == Before.Y + 1 && (P.X == Before.X || P.X == Before.X + 1))
+        << "pixel " << I << " at " << P << " after " << Before;
+    ASSERT_LE(std::abs(390 * (P.X - 10) - 290 * (P.Y - 10)), 195) << "pixel " << I << " at " << P;
+  }
+
+  EXPECT_EQ(Colours(Writes), DashColours(0, 391));
   EXPECT_EQ(StepPhase, 1);
 }
 

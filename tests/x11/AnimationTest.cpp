@@ -6,62 +6,38 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <limits>
+#include <string>
 
 namespace {
 
 class TAnimationWindow : public TWindowTest {
 protected:
-  // What the screen shows after tick N over Base, for N = 0..15. Ticks N and
-  // N + 8 draw the same pixels: the dash pattern repeats every 16 bits.
-  std::vector<TScreenshot> TickFrames(const TScreenshot &Base) const {
-    std::vector<TScreenshot> Frames;
-    for (int N = 0; N < 16; ++N)
-      Frames.push_back(WithWrites(Base, TickWrites(N)));
-    return Frames;
-  }
-
-  // The first tick whose frame Shot shows, if any.
-  std::optional<int> TickShown(const std::vector<TScreenshot> &Frames, const TScreenshot &Shot) const {
-    for (int N = 0; N < static_cast<int>(Frames.size()); ++N)
-      if (SameOutsideButtons(Frames[N], Shot))
-        return N;
-    return std::nullopt;
-  }
-
   // Asserts that Shot shows one of Frames; if not, reports its differences
   // from the nearest one.
   ::testing::AssertionResult ShowsATickFrame(const std::vector<TScreenshot> &Frames,
                                              const TScreenshot &Shot) {
-    if (TickShown(Frames, Shot))
+    if (FrameShown(Frames, Shot, ChildWindows))
       return ::testing::AssertionSuccess();
-    std::size_t Fewest = std::numeric_limits<std::size_t>::max(), Nearest = 0;
-    for (std::size_t N = 0; N < Frames.size(); ++N) {
-      std::size_t Count = 0;
-      for (std::size_t I = 0; I < Shot.Pixels.size(); ++I)
-        Count += Frames[N].Pixels[I] != Shot.Pixels[I];
-      if (Count < Fewest) {
-        Fewest = Count;
-        Nearest = N;
-      }
-    }
-    return ::testing::AssertionFailure() << "no tick's frame; the nearest is tick " << Nearest << ": "
-                                         << MatchesOutsideButtons(Frames[Nearest], Shot).message();
+    const TNearestFrame Nearest = NearestFrame(Frames, Shot, ChildWindows);
+    return ::testing::AssertionFailure() << "no tick's frame; the nearest is tick " << Nearest.Frame << ": "
+                                         << MatchesOutsideButtons(Frames[Nearest.Frame], Shot).message();
   }
 
   // Waits for the frames of ticks 0 to Count - 1, in that order. A frame
-  // missed between two looks comes round again eight ticks later, so a slow
-  // test only waits longer; a wrong phase step never gets there.
+  // missed between two looks comes round again TickCycle ticks later, so a
+  // slow test only waits longer; a wrong phase step never gets there.
   bool WaitForTicks(const std::vector<TScreenshot> &Frames, int Count) {
-    for (int N = 0; N < Count; ++N)
-      if (!WaitFor([&](const TScreenshot &Now) { return SameOutsideButtons(Frames[N], Now); },
-                   ChangeTimeout, "the frame of tick " + std::to_string(N), &Frames[N]))
+    for (int N = 0; N < Count; ++N) {
+      const TScreenshot &Frame = Frames[N % TickCycle];
+      if (!WaitFor([&](const TScreenshot &Now) { return SameOutsideButtons(Frame, Now); }, ChangeTimeout,
+                   "the frame of tick " + std::to_string(N), &Frame))
         return false;
+    }
     return true;
   }
 
   // Waits for the screen to hold still (the timer has stopped) and returns
-  // the tick, 0..7, whose whole frame it shows.
+  // the tick, 0 to TickCycle - 1, whose whole frame it shows.
   std::optional<int> StoppedTick(const std::vector<TScreenshot> &Frames) {
     // A tick already under way when "Stop" is handled still finishes its
     // frame; after that, 600 ms (three intervals) without a change.
@@ -71,42 +47,61 @@ protected:
       return std::nullopt;
     }
     EXPECT_TRUE(ShowsATickFrame(Frames, *Still));
-    return TickShown(Frames, *Still);
+    return FrameShown(Frames, *Still, ChildWindows);
   }
 };
 
 TEST_F(TAnimationWindow, StopFreezesTheLastFrameAndStartGoesOnFromIt) {
-  const std::vector<TScreenshot> Frames = TickFrames(Background);
-  ClickButton(Button2);
+  const std::vector<TScreenshot> Frames = TickFrames(Background, ChildWindows);
+  const TScreenshot StopFace = ClickButton(Button2);
   ASSERT_TRUE(WaitForTicks(Frames, 3));
-  ClickButton(Button2);
-  const std::optional<int> Stopped = StoppedTick(Frames);
-  ASSERT_TRUE(Stopped);
 
   // The ticks count on across "Stop": the first frame after starting again
-  // is the next tick's, not tick 0's. That is only visible if no frame slips
-  // by between two looks, which a look every 100 ms at the most makes sure
-  // of; on a machine too busy for that, the order goes unchecked. So the
-  // looks start at the click, not once the button's face has settled.
-  Click(Button2.Left + Button2.Width / 2, Button2.Top + Button2.Height / 2);
-  const int Next = (*Stopped + 1) % 8;
-  std::optional<int> FirstNew;
-  bool Blind = false;
-  auto LastLook = std::chrono::steady_clock::now();
-  ASSERT_TRUE(WaitFor(
-      [&](const TScreenshot &Now) {
-        const auto Time = std::chrono::steady_clock::now();
-        Blind = Blind || Time - LastLook > 100ms;
-        LastLook = Time;
-        const std::optional<int> N = TickShown(Frames, Now);
-        if (N && *N != *Stopped && !FirstNew)
-          FirstNew = N;
-        return N == Next;
-      },
-      ChangeTimeout, "the frame of the tick after " + std::to_string(*Stopped), &Frames[Next]));
-  if (!Blind) {
-    EXPECT_EQ(FirstNew, Next) << "stopped at tick " << *Stopped;
+  // is the next tick's, not tick 0's. That is only seen when no frame slips
+  // by between two looks, so the looks start at the click, not once the
+  // button's face has settled, and a look that comes more than MaxGap after
+  // the one before (a tick stays up for 200 ms) spoils the watch. Then the
+  // animation is stopped and started again for another watch, up to Tries
+  // in all; a machine too busy for every one fails the test, which has then
+  // not checked what it is named for.
+  constexpr int Tries = 10;
+  constexpr TDuration MaxGap = 100ms;
+  std::string Gaps; // the gap that spoiled each watch
+  for (int Try = 1; Try <= Tries; ++Try) {
+    SCOPED_TRACE("watch " + std::to_string(Try));
+    if (Try > 1) {
+      ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return Crop(Now, Button2) == StopFace; },
+                          ChangeTimeout, "the caption \"Stop\" again"));
+    }
+    ClickButton(Button2);
+    const std::optional<int> Stopped = StoppedTick(Frames);
+    ASSERT_TRUE(Stopped);
+
+    Click(Button2.Left + Button2.Width / 2, Button2.Top + Button2.Height / 2);
+    const int Next = (*Stopped + 1) % TickCycle;
+    std::optional<int> FirstNew;
+    TDuration Gap{};
+    auto LastLook = TClock::now();
+    ASSERT_TRUE(WaitFor(
+        [&](const TScreenshot &Now) {
+          const auto Time = TClock::now();
+          Gap = std::chrono::duration_cast<TDuration>(Time - LastLook);
+          LastLook = Time;
+          FirstNew = FrameShown(Frames, Now, ChildWindows);
+          if (FirstNew == Stopped)
+            FirstNew.reset();
+          return Gap > MaxGap || FirstNew;
+        },
+        ChangeTimeout, "a frame after tick " + std::to_string(*Stopped), &Frames[Next]));
+    if (Gap <= MaxGap) {
+      EXPECT_EQ(FirstNew, Next) << "stopped at tick " << *Stopped;
+      return;
+    }
+    Gaps += (Try > 1 ? ", " : "") + std::to_string(Gap.count()) + " ms";
   }
+  FAIL() << "the machine was too busy to see whether the ticks count on across \"Stop\": in each of " << Tries
+         << " watches two looks came more than " << MaxGap.count() << " ms apart (" << Gaps
+         << ") before a new frame showed, and a tick could have slipped by between them";
 }
 
 TEST_F(TAnimationWindow, CaptionAlternatesBetweenStopAndStart) {
@@ -140,7 +135,7 @@ TEST_F(TAnimationWindow, KeyboardDrivesBothButtons) {
   ASSERT_TRUE(FocusedStart) << "Tab did not move the focus to \"Start\"";
   PressKey(XK_Return);
   ASSERT_TRUE(WaitForFaceChange(Button2, *FocusedStart)) << "Enter did not press \"Start\"";
-  const std::vector<TScreenshot> Frames = TickFrames(Line);
+  const std::vector<TScreenshot> Frames = TickFrames(Line, ChildWindows);
   ASSERT_TRUE(WaitForTicks(Frames, 2));
 
   // Enter again: "Stop", and the caption is back to "Start", still focused.
@@ -162,7 +157,7 @@ TEST_P(TClosingWindow, ExitsWithZeroAndPrintsNothing) {
   const bool Animating = GetParam();
   if (Animating) {
     ClickButton(Button2);
-    ASSERT_TRUE(WaitForTicks(TickFrames(Background), 2));
+    ASSERT_TRUE(WaitForTicks(TickFrames(Background, ChildWindows), 2));
   }
   CloseAndExpectCleanExit();
 }

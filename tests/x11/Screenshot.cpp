@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 std::ostream &operator<<(std::ostream &Out, const TRect &R) {
@@ -29,15 +30,64 @@ TScreenshot Crop(const TScreenshot &Shot, const TRect &Area) {
   return Part;
 }
 
-bool SameOutside(const TScreenshot &A, const TScreenshot &B, const std::vector<TRect> &Holes) {
-  if (A.Width != B.Width || A.Height != B.Height)
-    return false;
+namespace {
+
+bool InHoles(const std::vector<TRect> &Holes, int X, int Y) {
+  return std::any_of(Holes.begin(), Holes.end(), [&](const TRect &R) { return R.Contains(X, Y); });
+}
+
+// Calls Found(X, Y) for each pixel where A and B (of one size) differ
+// outside Holes, row by row, for as long as it returns true.
+template <typename TFound>
+void VisitDifferences(const TScreenshot &A, const TScreenshot &B, const std::vector<TRect> &Holes, TFound Found) {
   for (int Y = 0; Y < A.Height; ++Y)
     for (int X = 0; X < A.Width; ++X)
-      if (A.At(X, Y) != B.At(X, Y) &&
-          std::none_of(Holes.begin(), Holes.end(), [&](const TRect &R) { return R.Contains(X, Y); }))
-        return false;
-  return true;
+      if (A.At(X, Y) != B.At(X, Y) && !InHoles(Holes, X, Y) && !Found(X, Y))
+        return;
+}
+
+bool SameSize(const TScreenshot &A, const TScreenshot &B) { return A.Width == B.Width && A.Height == B.Height; }
+
+std::string Hex(TColor Color) {
+  char Text[16];
+  std::snprintf(Text, sizeof Text, "0x%06X", static_cast<unsigned>(Color));
+  return Text;
+}
+
+} // namespace
+
+bool SameOutside(const TScreenshot &A, const TScreenshot &B, const std::vector<TRect> &Holes) {
+  if (!SameSize(A, B))
+    return false;
+  bool Same = true;
+  VisitDifferences(A, B, Holes, [&](int, int) { return Same = false; });
+  return Same;
+}
+
+std::size_t Differences(const TScreenshot &A, const TScreenshot &B, const std::vector<TRect> &Holes) {
+  if (!SameSize(A, B))
+    return std::max(A.Pixels.size(), B.Pixels.size());
+  std::size_t Count = 0;
+  VisitDifferences(A, B, Holes, [&](int, int) { return ++Count, true; });
+  return Count;
+}
+
+std::string DescribeDifferences(const TScreenshot &Expected, const TScreenshot &Actual,
+                                const std::vector<TRect> &Holes) {
+  if (!SameSize(Expected, Actual))
+    return "expected a " + std::to_string(Expected.Width) + " x " + std::to_string(Expected.Height) +
+           " picture, got " + std::to_string(Actual.Width) + " x " + std::to_string(Actual.Height);
+  std::size_t Count = 0;
+  std::ostringstream First;
+  VisitDifferences(Expected, Actual, Holes, [&](int X, int Y) {
+    if (++Count <= 8)
+      First << "\n  (" << X << ", " << Y << "): expected " << Hex(Expected.At(X, Y)) << ", actual "
+            << Hex(Actual.At(X, Y));
+    return true;
+  });
+  if (Count == 0)
+    return "";
+  return std::to_string(Count) + " pixels differ (colours 0x00BBGGRR); the first:" + First.str();
 }
 
 TScreenshot WithWrites(TScreenshot Base, const std::vector<TPixelWrite> &Writes,
@@ -73,6 +123,30 @@ std::vector<TPixelWrite> TickWrites(int N) {
   SetDashPhase(4 * N % 32);
   DrawOctagon(Canvas, 265, 194, 180);
   return Canvas.Writes;
+}
+
+std::vector<TScreenshot> TickFrames(const TScreenshot &Base, const std::vector<TRect> &Holes) {
+  std::vector<TScreenshot> Frames;
+  for (int N = 0; N < TickCycle; ++N)
+    Frames.push_back(WithWrites(Base, TickWrites(N), Holes));
+  return Frames;
+}
+
+std::optional<int> FrameShown(const std::vector<TScreenshot> &Frames, const TScreenshot &Shot,
+                              const std::vector<TRect> &Holes) {
+  for (int N = 0; N < static_cast<int>(Frames.size()); ++N)
+    if (SameOutside(Frames[N], Shot, Holes))
+      return N;
+  return std::nullopt;
+}
+
+TNearestFrame NearestFrame(const std::vector<TScreenshot> &Frames, const TScreenshot &Shot,
+                           const std::vector<TRect> &Holes) {
+  TNearestFrame Nearest{0, Differences(Frames.at(0), Shot, Holes)};
+  for (int N = 1; N < static_cast<int>(Frames.size()); ++N)
+    if (const std::size_t Count = Differences(Frames[N], Shot, Holes); Count < Nearest.Differences)
+      Nearest = {N, Count};
+  return Nearest;
 }
 
 TScreenshot StretchedPictureOf(const std::string &File, int Width, int Height) {

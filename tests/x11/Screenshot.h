@@ -5,7 +5,9 @@
 #include "RecordingCanvas.h"
 #include "platform/TColor.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,16 @@ TScreenshot Crop(const TScreenshot &Shot, const TRect &Area);
 // Whether A and B agree everywhere outside Holes.
 bool SameOutside(const TScreenshot &A, const TScreenshot &B, const std::vector<TRect> &Holes);
 
+// How many pixels of A and B differ outside Holes. Pictures of two sizes
+// differ everywhere: the count is then the larger one's pixels.
+std::size_t Differences(const TScreenshot &A, const TScreenshot &B, const std::vector<TRect> &Holes);
+
+// The same, for a failure's message: empty when Expected and Actual agree
+// outside Holes; otherwise how many pixels differ and where the first few
+// are, with both colours, or the two sizes when they differ.
+std::string DescribeDifferences(const TScreenshot &Expected, const TScreenshot &Actual,
+                                const std::vector<TRect> &Holes);
+
 // Base with Writes applied in order, dropping those the X server would drop:
 // outside the picture and on Holes (child windows, which cover the parent).
 TScreenshot WithWrites(TScreenshot Base, const std::vector<TPixelWrite> &Writes,
@@ -49,6 +61,28 @@ std::vector<TPixelWrite> OneStepWrites(int Click);
 // The pixel writes of animation tick N, counting from 0 since start-up: the
 // emblem at phase 2N and the octagon at phase 4N, both mod 32.
 std::vector<TPixelWrite> TickWrites(int N);
+
+// The animation's frames repeat every TickCycle ticks: the emblem's dashes
+// move 2 pattern bits a tick and the octagon's 4, and the pattern repeats
+// every 16 bits.
+inline constexpr int TickCycle = 8;
+
+// Frame N of TickCycle: Base with both figures of tick N drawn whole, less
+// the writes Holes (child windows) or Base's edges keep off the screen.
+std::vector<TScreenshot> TickFrames(const TScreenshot &Base, const std::vector<TRect> &Holes);
+
+// The frame of Frames that Shot shows outside Holes, if any.
+std::optional<int> FrameShown(const std::vector<TScreenshot> &Frames, const TScreenshot &Shot,
+                              const std::vector<TRect> &Holes);
+
+// The frame of Frames (at least one) nearest to Shot outside Holes: the one
+// from which the fewest pixels differ, and how many.
+struct TNearestFrame {
+  int Frame = 0;
+  std::size_t Differences = 0;
+};
+TNearestFrame NearestFrame(const std::vector<TScreenshot> &Frames, const TScreenshot &Shot,
+                           const std::vector<TRect> &Holes);
 
 // The embedded photograph decoded and stretched to Width x Height, as the
 // window shows it when nothing has been drawn.

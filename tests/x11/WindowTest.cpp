@@ -3,19 +3,8 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <sstream>
-
-namespace {
-
-std::string Hex(TColor Color) {
-  char Text[16];
-  std::snprintf(Text, sizeof Text, "0x%06X", static_cast<unsigned>(Color));
-  return Text;
-}
-
-} // namespace
 
 void TWindowTest::SetUp() {
   Start();
@@ -216,17 +205,11 @@ std::optional<TScreenshot> TWindowTest::WaitForFaceChange(const TRect &Button,
   // come in paints of their own, under Wine especially), and on a busy
   // machine a step may stay up for a few looks: the face counts once it has
   // held for FaceQuiet, not caught half redrawn.
-  std::optional<TScreenshot> Previous;
-  auto Since = TClock::now();
+  THeldStill Still(FaceQuiet);
   const auto Shot = WaitFor(
       [&](const TScreenshot &Now) {
-        TScreenshot Face = Crop(Now, Button);
-        if (!Previous || Face != *Previous) {
-          Previous = std::move(Face);
-          Since = TClock::now();
-          return false;
-        }
-        return Face != From && TClock::now() - Since >= FaceQuiet;
+        const TScreenshot Face = Crop(Now, Button);
+        return Still(Face) && Face != From;
       },
       ChangeTimeout, "the button at " + ::testing::PrintToString(Button) + " to change");
   if (!Shot)
@@ -235,17 +218,9 @@ std::optional<TScreenshot> TWindowTest::WaitForFaceChange(const TRect &Button,
 }
 
 std::optional<TScreenshot> TWindowTest::WaitUntilStill(TDuration Quiet, TDuration Timeout) {
-  TScreenshot Last = Screenshot();
-  auto LastChange = TClock::now();
-  return WaitFor(
-      [&](const TScreenshot &Now) {
-        if (!SameOutsideButtons(Now, Last)) {
-          Last = Now;
-          LastChange = TClock::now();
-        }
-        return TClock::now() - LastChange >= Quiet;
-      },
-      Timeout, "the window to stay unchanged for " + std::to_string(Quiet.count()) + " ms");
+  THeldStill Still(Quiet, ChildWindows);
+  return WaitFor(std::ref(Still), Timeout,
+                 "the window to stay unchanged for " + std::to_string(Quiet.count()) + " ms");
 }
 
 bool TWindowTest::SameOutsideButtons(const TScreenshot &A, const TScreenshot &B) const {
@@ -254,26 +229,12 @@ bool TWindowTest::SameOutsideButtons(const TScreenshot &A, const TScreenshot &B)
 
 ::testing::AssertionResult TWindowTest::MatchesOutsideButtons(const TScreenshot &Expected,
                                                               const TScreenshot &Actual) {
-  if (Expected.Width != Actual.Width || Expected.Height != Actual.Height)
-    return ::testing::AssertionFailure() << "expected a " << Expected.Width << " x " << Expected.Height
-                                         << " picture, got " << Actual.Width << " x " << Actual.Height;
-  std::size_t Count = 0;
-  std::ostringstream First;
-  for (int Y = 0; Y < Expected.Height; ++Y)
-    for (int X0 = 0; X0 < Expected.Width; ++X0) {
-      if (Expected.At(X0, Y) == Actual.At(X0, Y) ||
-          std::any_of(ChildWindows.begin(), ChildWindows.end(),
-                      [&](const TRect &R) { return R.Contains(X0, Y); }))
-        continue;
-      if (++Count <= 8)
-        First << "\n  (" << X0 << ", " << Y << "): expected " << Hex(Expected.At(X0, Y)) << ", actual "
-              << Hex(Actual.At(X0, Y));
-    }
-  if (Count == 0)
+  const std::string Wrong = DescribeDifferences(Expected, Actual, ChildWindows);
+  if (Wrong.empty())
     return ::testing::AssertionSuccess();
-  WriteInspectionImages(Expected, Actual);
-  return ::testing::AssertionFailure() << Count << " pixels differ (colours 0x00BBGGRR); the first:"
-                                       << First.str();
+  if (Expected.Width == Actual.Width && Expected.Height == Actual.Height)
+    WriteInspectionImages(Expected, Actual);
+  return ::testing::AssertionFailure() << Wrong;
 }
 
 void TWindowTest::WriteInspectionImages(const TScreenshot &Expected, const TScreenshot &Actual) {

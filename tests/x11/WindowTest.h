@@ -36,7 +36,7 @@ protected:
   static constexpr TDuration StartTimeout = 60s * Slowdown;
   static constexpr TDuration ChangeTimeout = 30s * Slowdown;
   // How long a button's face must hold before it counts as its new face.
-  static constexpr TDuration FaceQuiet = 300ms;
+  static constexpr TDuration FaceQuiet = SettleTime;
 
   explicit TWindowTest(int Dpi = 96, int Depth = 24) : Dpi(Dpi), Depth(Depth) {}
 

@@ -29,9 +29,11 @@ extern char **environ;
 bool WaitFor(const std::function<bool()> &Done, TDuration Timeout, TDuration Interval) {
   const auto Deadline = TClock::now() + Timeout;
   for (;;) {
+    // Read before the look: a look that takes long may not be the last.
+    const bool Late = TClock::now() >= Deadline;
     if (Done())
       return true;
-    if (TClock::now() >= Deadline)
+    if (Late)
       return false;
     std::this_thread::sleep_for(Interval);
   }
@@ -759,6 +761,24 @@ std::optional<TTamborelWindow> WaitForTamborelWindow(TXSession &Session, TDurati
   return Found;
 }
 
+bool THeldStill::operator()(const std::vector<TScreenshot> &Parts) {
+  const auto Same = [&] {
+    if (Previous.size() != Parts.size())
+      return false;
+    for (std::size_t I = 0; I < Parts.size(); ++I)
+      if (!SameOutside(Previous[I], Parts[I], Holes))
+        return false;
+    return true;
+  };
+  const auto Now = TClock::now();
+  if (!Same()) {
+    Previous = Parts;
+    Since = Now;
+    return false;
+  }
+  return Now - Since >= Quiet;
+}
+
 bool TPaintWatch::operator()(const TScreenshot &Now) {
   const auto Colourful = [](const TScreenshot &Part) {
     return std::set<TColor>(Part.Pixels.begin(), Part.Pixels.end()).size() > 2;
@@ -766,11 +786,9 @@ bool TPaintWatch::operator()(const TScreenshot &Now) {
   const TRect TopRow{0, 0, Window.Client.Width, 1};
   const TRect BottomRow{0, Window.Client.Height - 1, Window.Client.Width, 1};
   if (!Colourful(Crop(Now, TopRow)) || !Colourful(Crop(Now, BottomRow)) ||
-      !Colourful(Crop(Now, Window.Button1)) || !Colourful(Crop(Now, Window.Button2)))
+      !Colourful(Crop(Now, Window.Button1)) || !Colourful(Crop(Now, Window.Button2))) {
+    Still.Restart();
     return false;
-  const bool Still = Previous && *Previous == Now;
-  Previous = Now;
-  if (!Still)
-    std::this_thread::sleep_for(100ms); // the next look comes a while later
-  return Still;
+  }
+  return Still(Now);
 }

@@ -33,8 +33,14 @@ using TClock = std::chrono::steady_clock;
 // How often the waits below look again.
 inline constexpr TDuration PollInterval = 20ms;
 
-// Calls Done every Interval until it returns true (true) or Timeout has passed
-// since the call (false, after one last look).
+// How long a look must have held still to count as settled: a window or a
+// button's face that comes in several paints (the focus, the pressed look,
+// the caption), one of which may stay up for a few looks on a busy machine.
+inline constexpr TDuration SettleTime = 300ms;
+
+// Calls Done, then again every Interval, until it returns true (true) or
+// Timeout has passed since the call (false). The last look starts once
+// Timeout has passed, so a wait never gives up on what it has not seen.
 bool WaitFor(const std::function<bool()> &Done, TDuration Timeout, TDuration Interval = PollInterval);
 
 struct TProcessOptions {
@@ -243,17 +249,38 @@ struct TTamborelWindow {
 std::optional<TTamborelWindow> WaitForTamborelWindow(TXSession &Session, TDuration Timeout,
                                                      const std::function<bool()> &GiveUp = {});
 
+// Tells, look by look, when what is looked at has held still: every look
+// for Quiet or longer has shown the same (outside Holes). A look that
+// differs from the one before starts the time again, so a picture caught
+// halfway through a redraw never counts.
+class THeldStill {
+public:
+  explicit THeldStill(TDuration Quiet = SettleTime, std::vector<TRect> Holes = {})
+      : Quiet(Quiet), Holes(std::move(Holes)) {}
+  // Parts: what one look shows, in as many pieces as the caller watches.
+  bool operator()(const std::vector<TScreenshot> &Parts);
+  bool operator()(const TScreenshot &Look) { return (*this)(std::vector<TScreenshot>{Look}); }
+  // Forgets the looks so far: the next one starts the time.
+  void Restart() { Previous.clear(); }
+
+private:
+  TDuration Quiet;
+  std::vector<TRect> Holes;
+  std::vector<TScreenshot> Previous; // the look that started the time; empty before the first
+  TClock::time_point Since;
+};
+
 // Tells, look by look, when the main window is fully painted: the
 // photograph's top and bottom rows and both button faces show more than two
 // colours (an unpainted window is one flat colour, and the picture goes out
-// from the top down), and the whole client area has held still from one look
-// to the next. Between looks that differ it waits a while.
+// from the top down), and the whole client area has held still for Quiet.
 class TPaintWatch {
 public:
-  explicit TPaintWatch(const TTamborelWindow &Window) : Window(Window) {}
+  explicit TPaintWatch(const TTamborelWindow &Window, TDuration Quiet = SettleTime)
+      : Window(Window), Still(Quiet) {}
   bool operator()(const TScreenshot &Now);
 
 private:
   TTamborelWindow Window;
-  std::optional<TScreenshot> Previous;
+  THeldStill Still;
 };

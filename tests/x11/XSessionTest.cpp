@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -58,15 +60,48 @@ TEST(TProcessTest, AnExecutableThatCannotRunThrows) {
   }
 }
 
+// What a wait promises, whatever the machine's load: it looks at once, no
+// more often than its interval, gives up only once its timeout has passed,
+// and then only after one more look; it stops at the first look that holds.
 TEST(WaitForTest, GivesUpAfterTheTimeoutWithOneLastLook) {
-  int Looks = 0;
+  std::vector<TClock::time_point> Looks;
   const auto Began = TClock::now();
-  EXPECT_FALSE(WaitFor([&] { return ++Looks < 0; }, 100ms, 20ms));
-  EXPECT_GE(TClock::now() - Began, 100ms);
-  EXPECT_GE(Looks, 3);
-  Looks = 0;
+  EXPECT_FALSE(WaitFor([&] { return Looks.push_back(TClock::now()), false; }, 100ms, 20ms));
+  ASSERT_FALSE(Looks.empty());
+  EXPECT_GE(Looks.back() - Began, 100ms) << "the last look came before the timeout had passed";
+  for (std::size_t I = 1; I < Looks.size(); ++I)
+    EXPECT_GE(Looks[I] - Looks[I - 1], 20ms) << "look " << I + 1 << " came early";
+}
+
+TEST(WaitForTest, StopsAtTheFirstLookThatHoldsAndAZeroTimeoutLooksOnce) {
+  int Looks = 0;
   EXPECT_TRUE(WaitFor([&] { return ++Looks == 2; }, 10s, 1ms));
   EXPECT_EQ(Looks, 2);
+  Looks = 0;
+  EXPECT_FALSE(WaitFor([&] { return ++Looks, false; }, 0ms));
+  EXPECT_EQ(Looks, 1);
+}
+
+// The rule by which the waits tell a window or a face has settled.
+TEST(THeldStillTest, CountsOnceTheSameLookHasLastedQuietOutsideTheHoles) {
+  const TScreenshot A{2, 1, {1, 2}}, SameButInTheHole{2, 1, {1, 3}}, Changed{2, 1, {4, 2}};
+  THeldStill Still(20ms, {TRect{1, 0, 1, 1}});
+  EXPECT_FALSE(Still(A)) << "a first look";
+  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(Still(SameButInTheHole)) << "the same outside the hole, 20 ms on";
+  EXPECT_FALSE(Still(Changed)) << "a change outside the hole starts the time again";
+  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(Still(Changed));
+  Still.Restart();
+  EXPECT_FALSE(Still(Changed)) << "the first look after a restart";
+
+  THeldStill Long(1h);
+  EXPECT_FALSE(Long(A));
+  EXPECT_FALSE(Long(A)) << "the same look, long before the quiet time has passed";
+  THeldStill Parts(0ms);
+  EXPECT_FALSE(Parts(std::vector<TScreenshot>{A, A}));
+  EXPECT_FALSE(Parts(std::vector<TScreenshot>{A, Changed})) << "one of two parts changed";
+  EXPECT_TRUE(Parts(std::vector<TScreenshot>{A, Changed}));
 }
 
 TEST(TXServerTest, ScreenshotsCoversAndFailedRequests) {

@@ -47,8 +47,6 @@ constexpr int Ticks = 16;
 // soon as its condition holds.
 constexpr TDuration StartTimeout = 60s;
 constexpr TDuration ChangeTimeout = 30s;
-// How long the buttons' faces must hold before they count as their new faces.
-constexpr TDuration FaceQuiet = 300ms;
 
 volatile std::sig_atomic_t Signalled = 0;
 
@@ -251,22 +249,16 @@ private:
   }
 
   // Waits until Button's face differs from From and neither button's face
-  // has changed for FaceQuiet: a click may redraw both, as the focus goes
-  // from one to the other, and a face may come in several paints (the
+  // has changed for the settle time: a click may redraw both, as the focus
+  // goes from one to the other, and a face may come in several paints (the
   // pressed look, the caption), one of which may stay up for a few looks on
   // a busy machine.
   TScreenshot WaitForFaceChange(const TRect &Button, const TScreenshot &From, const std::string &What) {
-    std::optional<std::vector<TScreenshot>> Previous;
-    auto Since = TClock::now();
+    THeldStill Still;
     return WaitFor(
         [&](const TScreenshot &Now) {
-          std::vector<TScreenshot> Faces = {Crop(Now, Window.Button1), Crop(Now, Window.Button2)};
-          if (!Previous || *Previous != Faces) {
-            Previous = std::move(Faces);
-            Since = TClock::now();
-            return false;
-          }
-          return Crop(Now, Button) != From && TClock::now() - Since >= FaceQuiet;
+          return Still(std::vector<TScreenshot>{Crop(Now, Window.Button1), Crop(Now, Window.Button2)}) &&
+                 Crop(Now, Button) != From;
         },
         ChangeTimeout, What);
   }

@@ -10,13 +10,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -73,107 +71,51 @@ std::optional<TScreenshot> ReadPng(const std::filesystem::path &File) {
   return Shot;
 }
 
-// What a GIF file says about its animation, read block by block.
+// What ImageMagick prints for Arguments; a failure when it fails.
+std::optional<std::string> Identify(const std::vector<std::string> &Arguments) {
+  TProcess Run(TAMBOREL_IDENTIFY, Arguments);
+  const std::optional<int> Status = Run.WaitForExit(60s);
+  if (Status == 0)
+    return Run.Stdout();
+  ADD_FAILURE() << "identify failed (" << (Status ? "exit status " + std::to_string(*Status) : "still running")
+                << "): " << Run.Stderr();
+  return std::nullopt;
+}
+
+// What a GIF file says about its animation, as ImageMagick reads it.
 struct TGifAnimation {
-  int Width = 0, Height = 0;   // the logical screen
-  std::vector<int> Delays;     // one per image, in hundredths of a second
-  std::optional<int> Loops;    // the NETSCAPE2.0 loop count; 0 is forever
+  int Width = 0, Height = 0; // the canvas (the logical screen)
+  std::vector<int> Delays;   // one per image, in hundredths of a second
+  int Loops = 1;             // how many times it plays; 0 is forever
   bool ImagesInsideScreen = true;
 };
 
 std::optional<TGifAnimation> ReadGif(const std::filesystem::path &File) {
-  std::ifstream In(File, std::ios::binary);
-  const std::vector<std::uint8_t> Data{std::istreambuf_iterator<char>(In), {}};
-  std::size_t At = 0;
-  bool Short = false;
-  const auto Byte = [&]() -> int {
-    if (At >= Data.size()) {
-      Short = true;
-      return 0;
-    }
-    return Data[At++];
-  };
-  const auto Word = [&] { return Byte() | Byte() << 8; }; // little-endian
-  const auto SkipSubBlocks = [&] {
-    for (int Size; !Short && (Size = Byte()) != 0;)
-      At += static_cast<std::size_t>(Size);
-  };
-  const auto SkipColourTable = [&](int Flags) {
-    if (Flags & 0x80)
-      At += 3u << ((Flags & 7) + 1);
-  };
-
-  const std::string Signature(Data.begin(), Data.begin() + std::min<std::size_t>(6, Data.size()));
-  if (Signature != "GIF89a" && Signature != "GIF87a")
+  // One line per image: its delay, the canvas, and the image's own size and
+  // place on the canvas (an optimised GIF stores only what changes).
+  const std::optional<std::string> Images = Identify({"-format", "%T %W %H %w %h %X %Y\\n", File.string()});
+  if (!Images)
     return std::nullopt;
-  At = 6;
   TGifAnimation Gif;
-  Gif.Width = Word();
-  Gif.Height = Word();
-  const int Flags = Byte();
-  At += 2; // background colour, aspect ratio
-  SkipColourTable(Flags);
-
-  int PendingDelay = 0; // from the graphic control extension before an image
-  while (!Short) {
-    const int Block = Byte();
-    if (Block == 0x3B) // trailer
-      return Gif;
-    if (Block == 0x21) {
-      const int Label = Byte();
-      if (Label == 0xF9) {
-        At += 2; // block size 4, flags
-        PendingDelay = Word();
-        At += 1; // transparent colour index
-        SkipSubBlocks();
-      } else if (Label == 0xFF) {
-        const std::size_t Size = static_cast<std::size_t>(Byte());
-        const std::string Application(Data.begin() + static_cast<std::ptrdiff_t>(std::min(At, Data.size())),
-                                      Data.begin() + static_cast<std::ptrdiff_t>(std::min(At + Size, Data.size())));
-        At += Size;
-        if (Application == "NETSCAPE2.0" && Byte() == 3 && Byte() == 1)
-          Gif.Loops = Word();
-        SkipSubBlocks();
-      } else {
-        SkipSubBlocks();
-      }
-    } else if (Block == 0x2C) {
-      const int Left = Word(), Top = Word(), Width = Word(), Height = Word();
-      Gif.ImagesInsideScreen = Gif.ImagesInsideScreen && Left + Width <= Gif.Width && Top + Height <= Gif.Height;
-      SkipColourTable(Byte());
-      At += 1; // LZW minimum code size
-      SkipSubBlocks();
-      Gif.Delays.push_back(PendingDelay);
-      PendingDelay = 0;
-    } else {
-      return std::nullopt;
-    }
+  std::istringstream Lines(*Images);
+  for (int Delay, Width, Height, Left, Top;
+       Lines >> Delay >> Gif.Width >> Gif.Height >> Width >> Height >> Left >> Top;) {
+    Gif.Delays.push_back(Delay);
+    Gif.ImagesInsideScreen = Gif.ImagesInsideScreen && Left >= 0 && Top >= 0 && Left + Width <= Gif.Width &&
+                             Top + Height <= Gif.Height;
   }
-  return std::nullopt; // no trailer: cut short
-}
-
-// --- Comparing -------------------------------------------------------------
-
-// Empty when Expected and Actual agree outside Holes; otherwise how many
-// pixels differ and the first few.
-std::string Differences(const TScreenshot &Expected, const TScreenshot &Actual, const std::vector<TRect> &Holes) {
-  if (Expected.Width != Actual.Width || Expected.Height != Actual.Height)
-    return "expected " + std::to_string(Expected.Width) + " x " + std::to_string(Expected.Height) + ", got " +
-           std::to_string(Actual.Width) + " x " + std::to_string(Actual.Height);
-  std::size_t Count = 0;
-  std::ostringstream First;
-  for (int Y = 0; Y < Expected.Height; ++Y)
-    for (int X = 0; X < Expected.Width; ++X) {
-      if (Expected.At(X, Y) == Actual.At(X, Y) ||
-          std::any_of(Holes.begin(), Holes.end(), [&](const TRect &R) { return R.Contains(X, Y); }))
-        continue;
-      if (++Count <= 8)
-        First << "\n  (" << X << ", " << Y << "): expected 0x" << std::hex << Expected.At(X, Y) << ", got 0x"
-              << Actual.At(X, Y) << std::dec;
-    }
-  if (Count == 0)
-    return "";
-  return std::to_string(Count) + " pixels differ (colours 0x00BBGGRR); the first:" + First.str();
+  if (Gif.Delays.empty())
+    return std::nullopt;
+  // The loop count is in the file's head, before the first image; ImageMagick
+  // lists it when it is not 1, the count of a GIF that says nothing.
+  const std::optional<std::string> About = Identify({"-verbose", File.string() + "[0]"});
+  if (!About)
+    return std::nullopt;
+  std::istringstream Details(*About);
+  for (std::string Line; std::getline(Details, Line);)
+    if (const std::size_t At = Line.find("Iterations:"); At != std::string::npos)
+      Gif.Loops = std::stoi(Line.substr(At + std::strlen("Iterations:")));
+  return Gif;
 }
 
 // --- The run ---------------------------------------------------------------
@@ -215,9 +157,9 @@ TEST_F(TDemoRun, SaysWhyItRunsTheDemoAndPrintsWhereThePicturesAre) {
 
 TEST_F(TDemoRun, GifShowsEveryFrameFor200MsAndLoopsForever) {
   const std::optional<TGifAnimation> Gif = ReadGif(Demo / "tamborel.gif");
-  ASSERT_TRUE(Gif) << "not a whole GIF file";
+  ASSERT_TRUE(Gif) << "no images in the GIF file";
   EXPECT_EQ(Gif->Delays, std::vector<int>(Frames, DelayCentiseconds));
-  EXPECT_EQ(Gif->Loops, 0) << "0 loops forever; none plays once";
+  EXPECT_EQ(Gif->Loops, 0) << "0 loops forever";
   EXPECT_TRUE(Gif->ImagesInsideScreen);
   const std::optional<TScreenshot> Last = ReadPpm(FrameFile(Demo / "frames", Frames - 1));
   ASSERT_TRUE(Last);
@@ -244,7 +186,7 @@ TEST_F(TDemoRun, PngIsTheLastFrameAsTheDrawingCodeDrawsIt) {
   for (int K = 0; K < OneStepClicks; ++K)
     Expected = WithWrites(Expected, OneStepWrites(K), Buttons);
   Expected = WithWrites(Expected, TickWrites(LastTick), Buttons);
-  const std::string Wrong = Differences(Expected, *Png, Buttons);
+  const std::string Wrong = DescribeDifferences(Expected, *Png, Buttons);
   if (!Wrong.empty()) {
     WritePpm(Expected, "expected.ppm");
     WritePpm(*Png, "actual.ppm");
@@ -255,7 +197,7 @@ TEST_F(TDemoRun, PngIsTheLastFrameAsTheDrawingCodeDrawsIt) {
   // The buttons too: the PNG is the driver's last frame, unchanged.
   const std::optional<TScreenshot> Last = ReadPpm(FrameFile(Demo / "frames", Frames - 1));
   ASSERT_TRUE(Last);
-  EXPECT_EQ(Differences(*Last, *Png, {}), "");
+  EXPECT_EQ(DescribeDifferences(*Last, *Png, {}), "");
 }
 
 } // namespace

@@ -62,9 +62,11 @@ TEST_F(THammer, AThousandClicksWhileAnimatingAreAllHandled) {
   ASSERT_TRUE(Before);
 
   // The burst: targets at random, anywhere on the buttons but their edges.
-  const unsigned Seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(Seed));
-  std::mt19937 Random(Seed);
+  // GoogleTest's seed, new every run: --gtest_random_seed=N draws the same again.
+  const int Seed = ::testing::UnitTest::GetInstance()->random_seed();
+  SCOPED_TRACE("seed " + std::to_string(Seed) + " (--gtest_random_seed=" + std::to_string(Seed) +
+               " draws the same)");
+  std::mt19937 Random(static_cast<std::mt19937::result_type>(Seed));
   std::vector<TPoint> Points;
   for (int K = 0; K < 1000; ++K) {
     const bool OnStep = Random() % 2 == 0;

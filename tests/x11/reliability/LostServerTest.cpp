@@ -6,7 +6,6 @@
 
 #include "WindowTest.h"
 
-#include "Animation.h"
 #include "Input.h"
 #include "ProcessFigures.h"
 #include "ProgramUnderTest.h"

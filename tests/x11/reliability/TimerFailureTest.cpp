@@ -5,7 +5,6 @@
 
 #include "WindowTest.h"
 
-#include "Animation.h"
 #include "Input.h"
 
 #include <X11/keysym.h>
@@ -54,17 +53,15 @@ protected:
     }
     // Until the box is up its own code may still place it: it counts as up
     // once it is painted (more than one colour) and has held still a while.
-    std::optional<TScreenshot> Previous;
-    auto Since = TClock::now();
+    THeldStill Still(FaceQuiet);
     const bool Up = ::WaitFor(
         [&] {
-          std::optional<TScreenshot> Now = Session->Screenshot(*Box);
-          if (!Now || std::set<TColor>(Now->Pixels.begin(), Now->Pixels.end()).size() < 2 || Now != Previous) {
-            Previous = std::move(Now);
-            Since = TClock::now();
+          const std::optional<TScreenshot> Now = Session->Screenshot(*Box);
+          if (!Now || std::set<TColor>(Now->Pixels.begin(), Now->Pixels.end()).size() < 2) {
+            Still.Restart();
             return false;
           }
-          return TClock::now() - Since >= FaceQuiet;
+          return Still(*Now);
         },
         ChangeTimeout);
     const std::optional<TWindowInfo> About = Session->Info(*Box);

@@ -5,8 +5,6 @@
 
 #include "WindowTest.h"
 
-#include "Animation.h"
-
 #include <algorithm>
 #include <functional>
 #include <thread>
@@ -64,14 +62,11 @@ protected:
     ASSERT_TRUE(Shot) << "no screenshot, X error " << Session->LastError();
     if (Shown)
       return;
-    std::size_t Fewest = Differences(Frames[0], *Shot, Buttons), Nearest = 0;
-    for (std::size_t N = 1; N < Frames.size(); ++N)
-      if (const std::size_t Count = Differences(Frames[N], *Shot, Buttons); Count < Fewest)
-        Fewest = Count, Nearest = N;
-    WritePpm(Frames[Nearest], InspectionFolder() / "expected.ppm");
+    const TNearestFrame Nearest = NearestFrame(Frames, *Shot, Buttons);
+    WritePpm(Frames[Nearest.Frame], InspectionFolder() / "expected.ppm");
     WritePpm(*Shot, InspectionFolder() / "actual.ppm");
-    ADD_FAILURE() << "at " << Width << " x " << Height << ", no tick's frame within "
-                  << ChangeTimeout.count() << " ms; the nearest, tick " << Nearest << ", differs in " << Fewest
+    ADD_FAILURE() << "at " << Width << " x " << Height << ", no tick's frame within " << ChangeTimeout.count()
+                  << " ms; the nearest, tick " << Nearest.Frame << ", differs in " << Nearest.Differences
                   << " pixels (pictures in " << InspectionFolder() << ")";
   }
 
