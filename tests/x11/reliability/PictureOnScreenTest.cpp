@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
 #include <sstream>
 
@@ -39,8 +40,8 @@ std::string FirstDifference(const TScreenshot &A, const TScreenshot &B, const st
       if (A.At(X, Y) != B.At(X, Y) &&
           std::none_of(Holes.begin(), Holes.end(), [&](const TRect &R) { return R.Contains(X, Y); })) {
         std::ostringstream Out;
-        Out << std::hex << "at (" << std::dec << X << ", " << Y << "): expected 0x" << std::hex << A.At(X, Y)
-            << ", shown 0x" << B.At(X, Y) << " (0x00BBGGRR)";
+        Out << "at (" << X << ", " << Y << "): expected 0x" << std::hex << std::setfill('0') << std::setw(6)
+            << A.At(X, Y) << ", shown 0x" << std::setw(6) << B.At(X, Y) << " (0xBBGGRR)";
         return Out.str();
       }
   return "none";
