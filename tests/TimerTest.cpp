@@ -188,8 +188,9 @@ TEST_F(TTimerTest, ATickNestsOneTickInsideItAndNoMore) {
   EXPECT_EQ(Deepest, 2);
 }
 
-// A tick whose handler fails shows the failure and leaves the timer ticking.
-TEST_F(TTimerTest, AFailingHandlerStillLetsLaterTicksNest) {
+// A tick whose handler fails, nested or not, shows the failure and leaves
+// the timer ticking.
+TEST_F(TTimerTest, AFailingTickIsShownAndTheTimerTicksOn) {
   int Runs = 0;
   std::unique_ptr<TTimer> Timer(NewTimer(200, true, [&](TObject *) {
     if (++Runs == 1) {
