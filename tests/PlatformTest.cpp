@@ -1,17 +1,21 @@
-// The parts of our platform layer that need no display: the JPEG picture,
-// the message box's text and the application's title.
+// The parts of our platform layer that need no display: the JPEG picture
+// and how it is stretched, the message box's text and the application's
+// title.
 
 #include "JpegFixtures.h"
 
 #include "platform/Exception.h"
+#include "platform/Stretch.h"
 #include "platform/TApplication.h"
 #include "platform/TJPEGImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 extern const char *const *const ApplicationIcon = nullptr;
 
@@ -48,6 +52,119 @@ TEST(TJPEGImageTest, ReadsThePhotographsHeaderThenDecodesItOnce) {
   EXPECT_EQ(&Image.Bitmap(), &Pixels) << "the decoded picture is kept";
 }
 
+// A binary PPM (P6, 8-bit) as djpeg writes it: width, height and the RGB
+// triples, row by row from the top. Empty when the file is not one.
+struct TPpm {
+  int Width = 0, Height = 0;
+  std::vector<std::uint8_t> Rgb;
+};
+
+TPpm ReadPpm(const std::string &Path) {
+  const std::vector<std::uint8_t> Bytes = ReadFile(Path);
+  std::istringstream In(std::string(Bytes.begin(), Bytes.end()));
+  std::string Magic;
+  int Max = 0;
+  TPpm Ppm;
+  In >> Magic >> Ppm.Width >> Ppm.Height >> Max;
+  In.get(); // the one white space before the pixels
+  const std::size_t Size = std::size_t(Ppm.Width) * Ppm.Height * 3;
+  if (!In || Magic != "P6" || Max != 255 || Bytes.size() - std::size_t(In.tellg()) != Size)
+    return {};
+  Ppm.Rgb.assign(Bytes.end() - static_cast<std::ptrdiff_t>(Size), Bytes.end());
+  return Ppm;
+}
+
+// Where the first differing pixel of two RGB pictures of one width lies.
+std::string FirstDifference(const std::vector<std::uint8_t> &A, const std::vector<std::uint8_t> &B, int Width) {
+  const auto [Ia, Ib] = std::mismatch(A.begin(), A.end(), B.begin(), B.end());
+  if (Ia == A.end() && Ib == B.end())
+    return "none";
+  const std::size_t Pixel = std::size_t(Ia - A.begin()) / 3;
+  std::ostringstream Out;
+  Out << "at x " << Pixel % Width << ", y " << Pixel / Width;
+  return Out.str();
+}
+
+// The decoder's pixels are libjpeg-turbo's own djpeg's with the floating-point
+// inverse DCT, byte for byte: the photograph (4:2:0, its colour samples
+// upsampled) and a picture with a colour of its own in each corner (4:4:4),
+// which shows the rows and columns are in their places.
+TEST(TJPEGImageTest, DecodesAsDjpegDoesWithTheFloatDct) {
+  const struct {
+    const char *Jpeg, *Decoded;
+  } Cases[] = {
+      {TAMBOREL_SOURCE_DIR "/app/background.jpg", TAMBOREL_REFERENCE_DIR "/background.ppm"},
+      {TAMBOREL_REFERENCE_DIR "/corners.jpg", TAMBOREL_REFERENCE_DIR "/corners.ppm"},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Jpeg);
+    const std::vector<std::uint8_t> File = ReadFile(C.Jpeg);
+    const TPpm Reference = ReadPpm(C.Decoded);
+    ASSERT_FALSE(Reference.Rgb.empty()) << "no PPM in " << C.Decoded;
+    TJPEGImage Image(File);
+    ASSERT_EQ(Image.Width(), Reference.Width);
+    ASSERT_EQ(Image.Height(), Reference.Height);
+    const std::vector<std::uint8_t> &Rgb = Image.Bitmap();
+    EXPECT_TRUE(Rgb == Reference.Rgb) << "first difference from djpeg -dct float "
+                                      << FirstDifference(Rgb, Reference.Rgb, Reference.Width);
+  }
+}
+
+// The corner picture as cmake/ProgramVariants.cmake paints it, before
+// compression: a colour of its own in each corner. Decoded, each corner
+// must come out near its colour, whatever djpeg says.
+TEST(TJPEGImageTest, KeepsEachCornerInItsPlace) {
+  const std::vector<std::uint8_t> File = ReadFile(TAMBOREL_REFERENCE_DIR "/corners.jpg");
+  TJPEGImage Image(File);
+  ASSERT_EQ(Image.Width(), 37);
+  ASSERT_EQ(Image.Height(), 23);
+  const std::vector<std::uint8_t> &Rgb = Image.Bitmap();
+  const struct {
+    const char *Name;
+    int X, Y;
+    int Rgb[3];
+  } Corners[] = {{"top left, red", 0, 0, {240, 20, 20}},
+                 {"top right, green", 36, 0, {20, 220, 20}},
+                 {"bottom left, blue", 0, 22, {20, 20, 240}},
+                 {"bottom right, yellow", 36, 22, {240, 230, 20}}};
+  for (const auto &C : Corners)
+    for (int Channel = 0; Channel < 3; ++Channel)
+      EXPECT_NEAR(Rgb[(std::size_t(C.Y) * 37 + C.X) * 3 + Channel], C.Rgb[Channel], 12)
+          << C.Name << ", channel " << Channel;
+}
+
+// Stretching picks source row (or column) floor(d * source / target) for
+// target row d: rows dropped evenly when shrinking, repeated when growing,
+// the first always 0. Written out for sizes small enough to check by hand,
+// and at the photograph's sizes on the window at 96 and 144 dpi.
+TEST(StretchTest, PicksTheRowOfTheRule) {
+  struct TCase {
+    int Source, Targets;
+    std::vector<std::pair<int, int>> Picks; // target row, the source row it shows
+  };
+  const TCase Cases[] = {
+      {4, 8, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 3}}},
+      {8, 4, {{0, 0}, {1, 2}, {2, 4}, {3, 6}}},
+      {3, 7, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 2}, {6, 2}}},
+      {7, 3, {{0, 0}, {1, 2}, {2, 4}}},
+      {5, 5, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+      {1, 4, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+      // The photograph's 455 rows over 480: row 18 shows twice, at 19 and 20.
+      {455, 480, {{0, 0}, {1, 0}, {2, 1}, {18, 17}, {19, 18}, {20, 18}, {21, 19}, {478, 453}, {479, 454}}},
+      // Its 550 columns over 526: column 22 is dropped, and the last one.
+      {550, 526, {{0, 0}, {1, 1}, {21, 21}, {22, 23}, {23, 24}, {524, 547}, {525, 548}}},
+      // At 144 dpi, 789 x 720.
+      {455, 720, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 3}, {718, 453}, {719, 454}}},
+      {550, 789, {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {787, 548}, {788, 549}}},
+      // Products past 32 bits.
+      {40000, 60000, {{59999, 39999}, {30001, 20000}}},
+  };
+  for (const TCase &C : Cases)
+    for (const auto &[Target, Source] : C.Picks)
+      EXPECT_EQ(StretchedFrom(Target, C.Source, C.Targets), Source)
+          << "target " << Target << " of " << C.Targets << " from " << C.Source;
+}
+
 TEST(TJPEGImageTest, DecodesTheVariantsAReplacementMayComeIn) {
   struct TCase {
     const char *Name;
@@ -82,6 +199,39 @@ TEST(TJPEGImageTest, BadFilesThrowTheDecodersMessage) {
   // Only the start of a header: the decoder runs out before the image size.
   const std::vector<std::uint8_t> HeaderStart(Photograph().begin(), Photograph().begin() + 40);
   EXPECT_NE(DecodeError(HeaderStart), "");
+}
+
+// The photograph with its first component set to use a quantisation table
+// the file does not define: the header reads, decoding fails.
+std::vector<std::uint8_t> Undecodable() {
+  std::vector<std::uint8_t> File = Photograph();
+  // After SOI: JFIF, two tables (DQT), then the frame (SOF0) at byte 158,
+  // whose first component's table number is its 13th byte.
+  EXPECT_EQ(File[158], 0xFF);
+  EXPECT_EQ(File[159], 0xC0);
+  EXPECT_EQ(File[168], 1) << "the first component's id";
+  File[170] = 3;
+  return File;
+}
+
+// A failure to decode is final: later calls return an empty picture at
+// once, so a window repainting it reports the failure once.
+TEST(TJPEGImageTest, AFailedDecodeIsFinal) {
+  const std::vector<std::uint8_t> File = Undecodable();
+  TJPEGImage Image(File);
+  EXPECT_EQ(Image.Width(), 550);
+  EXPECT_EQ(Image.Height(), 455);
+  try {
+    Image.Bitmap();
+    ADD_FAILURE() << "decoded";
+  } catch (const Exception &E) {
+    EXPECT_EQ(E.Message(), "Quantization table 0x03 was not defined");
+  }
+  for (int Again = 0; Again < 2; ++Again) {
+    std::size_t Size = 1;
+    EXPECT_NO_THROW(Size = Image.Bitmap().size()) << "call " << Again + 2;
+    EXPECT_EQ(Size, 0u);
+  }
 }
 
 TEST(TJPEGImageTest, AFileCutShortGivesWhatWasDecoded) {

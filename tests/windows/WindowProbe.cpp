@@ -4,6 +4,7 @@
 // buttons) have no X windows of their own.
 //
 //   tamborel_probe <caption> [<from-dpi> <to-dpi>]
+//   tamborel_probe <caption> fonts
 //
 // Finds the visible top-level window with that caption. With two DPIs, first
 // sends it WM_DPICHANGED as Windows does when the window moves from a monitor
@@ -13,6 +14,11 @@
 //   client <left> <top> <width> <height>   the client area, screen coordinates
 //   child <left> <top> <width> <height>    each visible child window, in the
 //                                          client area's coordinates, in z-order
+// With "fonts", prints instead for each visible child window, in z-order:
+//   font <left> <top> <height>             its place, as above, and the height
+//                                          of the font it draws its text in
+//                                          (LOGFONT's lfHeight: negative, the
+//                                          characters' height in pixels)
 // Exit status 0 when it found the window, 1 when it did not, 2 on bad usage.
 
 #ifndef NOMINMAX
@@ -73,8 +79,9 @@ bool SendDpiChanged(HWND Window, int From, int To) {
 } // namespace
 
 int main(int Argc, char **Argv) {
-  if (Argc != 2 && Argc != 4) {
-    std::fputs("usage: tamborel_probe <caption> [<from-dpi> <to-dpi>]\n", stderr);
+  const bool Fonts = Argc == 3 && std::strcmp(Argv[2], "fonts") == 0;
+  if (Argc != 2 && Argc != 4 && !Fonts) {
+    std::fputs("usage: tamborel_probe <caption> [<from-dpi> <to-dpi> | fonts]\n", stderr);
     return 2;
   }
   TSearch Search;
@@ -91,6 +98,21 @@ int main(int Argc, char **Argv) {
     }
     if (!SendDpiChanged(Search.Found, From, To))
       return 1;
+  }
+  if (Fonts) {
+    for (HWND Child = GetWindow(Search.Found, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(Child))
+        continue;
+      RECT R;
+      GetWindowRect(Child, &R);
+      MapWindowPoints(nullptr, Search.Found, reinterpret_cast<POINT *>(&R), 2);
+      LOGFONTW Font{};
+      const auto Handle = reinterpret_cast<HFONT>(SendMessageW(Child, WM_GETFONT, 0, 0));
+      if (!Handle || !GetObjectW(Handle, sizeof Font, &Font))
+        return 1;
+      std::printf("font %ld %ld %ld\n", R.left, R.top, Font.lfHeight);
+    }
+    return 0;
   }
   RECT Client;
   GetClientRect(Search.Found, &Client);

@@ -2,7 +2,8 @@
 // a per-monitor aware program WM_DPICHANGED, here sent by the probe as
 // Windows sends it. The buttons and their captions are then laid out as in a
 // start at the new DPI, the picture fills the new client area, and the
-// figures keep their pixels.
+// figures keep their pixels. The buttons' bounds and font are the design's
+// (at 96 dpi) scaled by Windows' MulDiv rule, at 150 %, 125 % and 112.5 %.
 //
 // Wine draws the window's frame at its prefix's DPI whatever the window's, so
 // the client area is the outer size less a frame of 96 dpi here, and of 144
@@ -13,6 +14,9 @@
 #include "WineProbe.h"
 
 #include <signal.h>
+
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -96,16 +100,31 @@ protected:
     EXPECT_TRUE(Now.Face2 == Expected.Face2) << "the face of \"Start\" differs";
   }
 
+  // N * M / D rounded to the nearest, halves up (Windows' MulDiv, for the
+  // positive lengths here).
   static int MulDiv(int N, int M, int D) { return (N * M + D / 2) / D; }
+
+  // The buttons as designed at 96 dpi, at Dpi, and their captions' font,
+  // Arial Narrow bold of 16 pixels.
+  void ExpectDesignedLayout(int Dpi) {
+    SCOPED_TRACE("designed for 96 dpi, at " + std::to_string(Dpi));
+    const auto S = [&](int Length) { return MulDiv(Length, Dpi, 96); };
+    EXPECT_EQ(Button1, (TRect{S(440), S(408), S(73), S(33)}));
+    EXPECT_EQ(Button2, (TRect{S(440), S(373), S(73), S(33)}));
+    for (const auto &[Button, Caption] : {std::pair{Button1, "One Step"}, std::pair{Button2, "Start"}})
+      EXPECT_EQ(ButtonFontHeight(*Session, {}, Button, Caption, "Arial Narrow", true), S(16)) << Caption;
+  }
 
   TLayout At144;
 };
 
 TEST_F(TDpiChange, LaysTheWindowOutAsAStartAtTheNewDpiAndBack) {
   const TLayout At96 = Layout();
+  ExpectDesignedLayout(96);
 
   ASSERT_NO_FATAL_FAILURE(ChangeDpi(96, 144));
   ExpectLayout(At144, "moved to a monitor of 144 dpi");
+  ExpectDesignedLayout(144);
   EXPECT_TRUE(MatchesOutsideButtons(StretchedPicture(Client.Width, Client.Height), Screenshot()))
       << "the photograph, stretched over the new client area";
   const TScreenshot Scaled = Screenshot();
@@ -113,8 +132,16 @@ TEST_F(TDpiChange, LaysTheWindowOutAsAStartAtTheNewDpiAndBack) {
   EXPECT_TRUE(WaitForScreen(WithWrites(Scaled, OneStepWrites(0)), "the line at its own pixels at 144 dpi"));
   MovePointer(Client.Width - 1, 0); // off the button, which may show the pointer over it
 
-  ASSERT_NO_FATAL_FAILURE(ChangeDpi(144, 96));
+  // Through 120 dpi, and 108, at which "Start" lies 419.625 from the top:
+  // 420 rounded, 419 cut short.
+  ASSERT_NO_FATAL_FAILURE(ChangeDpi(144, 120));
+  ExpectDesignedLayout(120);
+  ASSERT_NO_FATAL_FAILURE(ChangeDpi(120, 108));
+  ExpectDesignedLayout(108);
+
+  ASSERT_NO_FATAL_FAILURE(ChangeDpi(108, 96));
   ExpectLayout(At96, "back on a monitor of 96 dpi");
+  ExpectDesignedLayout(96);
   EXPECT_TRUE(MatchesOutsideButtons(Background, Screenshot())) << "the window as it started, the line wiped";
 }
 

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -108,6 +109,28 @@ std::optional<TTamborelWindow> WaitForProgramWindow(TXSession &Session, TDuratio
       },
       std::chrono::duration_cast<TDuration>(Deadline - TClock::now()), 100ms);
   return Found;
+}
+
+std::optional<int> ButtonFontHeight(TXSession &, const TScreenshot &, const TRect &Button, const std::string &,
+                                    const std::string &, bool) {
+  TProcessOptions Options;
+  Options.Display = Display;
+  const std::unique_ptr<TProcess> Asked = RunUnderWine(TAMBOREL_PROBE, {"Tamborel", "fonts"}, Options);
+  if (Asked->WaitForExit(60s) != 0)
+    return std::nullopt;
+  std::istringstream Lines(Asked->Stdout());
+  std::string Kind;
+  int Left, Top, Height;
+  while (Lines >> Kind >> Left >> Top >> Height)
+    if (Kind == "font" && Left == Button.Left && Top == Button.Top)
+      return Height < 0 ? std::optional<int>(-Height) : std::nullopt;
+  return std::nullopt;
+}
+
+void RepaintAll(TXSession &, const TTamborelWindow &, int Dpi) {
+  std::string Error;
+  if (!SendDpiChange(Dpi, Dpi, Error))
+    throw std::runtime_error("no repaint asked for: " + Error);
 }
 
 bool ProgramUnderWine() { return true; }

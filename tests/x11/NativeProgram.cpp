@@ -13,4 +13,8 @@ std::optional<TTamborelWindow> WaitForProgramWindow(TXSession &Session, TDuratio
   return WaitForTamborelWindow(Session, Timeout, GiveUp);
 }
 
+void RepaintAll(TXSession &Session, const TTamborelWindow &Window, int) {
+  Session.DestroyWindow(Session.MapCover(Window.Client, 0x00FF00));
+}
+
 bool ProgramUnderWine() { return false; }

@@ -22,6 +22,23 @@ std::unique_ptr<TProcess> StartProgram(const std::string &Executable, const TPro
 std::optional<TTamborelWindow> WaitForProgramWindow(TXSession &Session, TDuration Timeout,
                                                     const std::function<bool()> &GiveUp = {});
 
+// Has the window system ask the program to paint the client area of its
+// main window, Window, again all over, as when the window is uncovered: a
+// window of our own is put over it and taken away; under Wine, which keeps
+// an uncovered window's pixels itself, Windows sends it WM_DPICHANGED for the
+// DPI it is at, Dpi, after which it paints everything again. Returns once
+// the program has been asked, not once it has painted.
+void RepaintAll(TXSession &Session, const TTamborelWindow &Window, int Dpi = 96);
+
+// The pixel height of the font the button at Button (client coordinates),
+// whose face is Face, draws its caption Caption in; the font was asked for
+// as Family, bold or not. On X11 it is told from the face: the size at which
+// Xft draws the caption in the very shape it has there (the face must have
+// no focus mark); under Wine, Windows says what font the button has. None
+// when it cannot be told.
+std::optional<int> ButtonFontHeight(TXSession &Session, const TScreenshot &Face, const TRect &Button,
+                                    const std::string &Caption, const std::string &Family, bool Bold);
+
 // Whether the program runs under Wine, for the few things that differ there
 // (Wine draws the window's frame itself; it stays up when the X server goes).
 bool ProgramUnderWine();

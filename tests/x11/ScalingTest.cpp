@@ -1,5 +1,6 @@
-// The window on screens of different pixel density: the controls and the
-// client area scale with the screen's DPI, the drawing's pixels do not.
+// The window on screens of different pixel density: the controls, their
+// font and the client area scale with the screen's DPI, the drawing's pixels
+// do not.
 
 #include "WindowTest.h"
 
@@ -46,14 +47,18 @@ protected:
   void SetUp() override {
     if (Density.XftDpi && ProgramUnderWine())
       GTEST_SKIP() << "Wine takes the DPI from its own settings, not from the desktop's Xft.dpi";
+    if (ProgramUnderWine() && Density.Dpi() != 96 && Density.Dpi() != 144)
+      GTEST_SKIP() << "the Wine prefixes are made for 96 and 144 dpi; other DPIs are checked under Wine "
+                      "through WM_DPICHANGED (DpiChangeTest.cpp)";
     TWindowTest::SetUp();
   }
   void BeforeProgram() override {
     if (Density.XftDpi)
       MergeResources(Server->DisplayName(), "Xft.dpi: " + std::to_string(Density.XftDpi) + "\n");
   }
-  // A length laid out at 96 DPI, on this screen; rounding may go either way.
-  double Scaled(int Value) const { return Value * Density.Dpi() / 96.0; }
+  // A length laid out at 96 DPI, on this screen: Value * dpi / 96 rounded to
+  // the nearest pixel, halves up (Windows' MulDiv; the lengths are positive).
+  int Scaled(int Value) const { return (2 * Value * Density.Dpi() + 96) / (2 * 96); }
 
   const TScreenDensity Density;
 };
@@ -69,10 +74,16 @@ protected:
   TDesktopScale() : TWindowAtDensity({"At96DpiWithXftDpi144", 96, 144}) {}
 };
 
-TEST_P(TScaledWindow, WindowAndButtonsScaleWithTheScreen) {
-  EXPECT_EQ(Outer.Width, Density.Dpi() * 526 / 96);
-  EXPECT_EQ(Outer.Height, Density.Dpi() * 480 / 96);
-
+// The form as designed at 96 dpi: the window's outer size (with no window
+// manager, the client area's), the buttons' bounds, and their captions'
+// font, Arial Narrow bold of 16 pixels.
+TEST_P(TScaledWindow, WindowButtonsAndFontScaleWithTheScreen) {
+  EXPECT_EQ(Outer.Width, Scaled(526));
+  EXPECT_EQ(Outer.Height, Scaled(480));
+  if (!ProgramUnderWine()) {
+    EXPECT_EQ(Client.Width, Scaled(526));
+    EXPECT_EQ(Client.Height, Scaled(480));
+  }
   const struct {
     const char *Name;
     const TRect &Actual;
@@ -80,16 +91,18 @@ TEST_P(TScaledWindow, WindowAndButtonsScaleWithTheScreen) {
   } Buttons[] = {{"One Step", Button1, {440, 408, 73, 33}}, {"Start", Button2, {440, 373, 73, 33}}};
   for (const auto &B : Buttons) {
     SCOPED_TRACE(B.Name);
-    EXPECT_NEAR(B.Actual.Left, Scaled(B.At96Dpi.Left), 1);
-    EXPECT_NEAR(B.Actual.Top, Scaled(B.At96Dpi.Top), 1);
-    EXPECT_NEAR(B.Actual.Width, Scaled(B.At96Dpi.Width), 1);
-    EXPECT_NEAR(B.Actual.Height, Scaled(B.At96Dpi.Height), 1);
+    const TRect &D = B.At96Dpi;
+    EXPECT_EQ(B.Actual, (TRect{Scaled(D.Left), Scaled(D.Top), Scaled(D.Width), Scaled(D.Height)}));
     EXPECT_TRUE(B.Actual.Left >= 0 && B.Actual.Top >= 0 &&
                 B.Actual.Left + B.Actual.Width <= Client.Width &&
                 B.Actual.Top + B.Actual.Height <= Client.Height)
         << B.Actual << " lies outside the client area " << Client;
   }
   EXPECT_LE(Button2.Top + Button2.Height, Button1.Top) << "the buttons overlap";
+  // "Start": the focus starts on "One Step", whose face carries its mark.
+  EXPECT_EQ(ButtonFontHeight(*Session, Crop(Background, Button2), Button2, "Start", "Arial Narrow", true),
+            Scaled(16))
+      << "the caption's font";
   EXPECT_TRUE(MatchesOutsideButtons(StretchedPicture(Client.Width, Client.Height), Background))
       << "the photograph, stretched over the whole client area";
 }
@@ -128,8 +141,13 @@ TEST_F(TDesktopScale, GivesTheWindowOfAServerAtTheSameDpi) {
   Program.Stop(SIGKILL);
 }
 
+// 108 dpi (112.5 %) rounds the "Start" button's top, 373 * 1.125 = 419.625,
+// up; 120 (125 %) the window's width, 657.5; 144 (150 %) the buttons' sizes,
+// 109.5 x 49.5, and "Start"'s top, 559.5.
 const TScreenDensity Densities[] = {
     {"At96Dpi", 96, 0},
+    {"At108Dpi", 108, 0},
+    {"At120Dpi", 120, 0},
     {"At144Dpi", 144, 0},
     {"At96DpiWithXftDpi144", 96, 144},
 };

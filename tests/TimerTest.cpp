@@ -1,0 +1,248 @@
+// The timer's switching rules (platform/TTimer.cpp) over a window system of
+// our own that records every start and stop of a platform timer and runs a
+// timer's ticks when its handler lets pending events run. Built with the
+// portable part of the platform layer only, so the same rules are checked on
+// every system the unit tests run on.
+
+#include "platform/TApplication.h"
+#include "platform/TForm.h"
+#include "platform/TTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the window system was asked to do, in order.
+struct TRequest {
+  bool Start;          // false: a stop
+  const TTimer *Timer;
+  int Interval;        // a start's; 0 for a stop
+  friend bool operator==(const TRequest &, const TRequest &) = default;
+  friend std::ostream &operator<<(std::ostream &Out, const TRequest &R) {
+    Out << (R.Start ? "start" : "stop");
+    if (R.Start)
+      Out << ' ' << R.Interval << " ms";
+    return Out;
+  }
+};
+
+TRequest Started(const TTimer &Timer, int Interval) { return {true, &Timer, Interval}; }
+TRequest Stopped(const TTimer &Timer) { return {false, &Timer, 0}; }
+
+std::vector<TRequest> Requests;
+// The platform timers scheduled now, as a window system keeps them, and what
+// went wrong with them: a stop of a timer not scheduled, a second start of one
+// that is.
+std::set<TTimer *> Scheduled;
+std::vector<std::string> Misuse;
+
+class TTimerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Requests.clear();
+    Scheduled.clear();
+    Misuse.clear();
+    TTimer::FailNextStart = false;
+  }
+  void TearDown() override {
+    EXPECT_EQ(Misuse, std::vector<std::string>{});
+    TTimer::FailNextStart = false;
+  }
+
+  // A timer set up as the form sets up its own: disabled while its handler
+  // and interval are given, then switched on or off. Owned by the test.
+  static TTimer *NewTimer(int Interval, bool Enabled, TNotifyEvent OnTimer) {
+    auto *Timer = new TTimer(nullptr);
+    Timer->SetEnabled(false);
+    Timer->OnTimer = std::move(OnTimer);
+    Timer->SetInterval(Interval);
+    Timer->SetEnabled(Enabled);
+    return Timer;
+  }
+
+  // Requests made since the last call.
+  static std::vector<TRequest> Made() {
+    std::vector<TRequest> Now;
+    Now.swap(Requests);
+    return Now;
+  }
+};
+
+const TNotifyEvent Nothing = [](TObject *) {};
+
+TEST_F(TTimerTest, EnablingStartsAndDisablingStopsOnce) {
+  std::unique_ptr<TTimer> Timer(NewTimer(200, false, Nothing));
+  EXPECT_EQ(Made(), std::vector<TRequest>{}) << "set up disabled: nothing scheduled";
+
+  Timer->SetEnabled(true);
+  EXPECT_EQ(Made(), (std::vector<TRequest>{Started(*Timer, 200)}));
+  Timer->SetEnabled(true);
+  EXPECT_EQ(Made(), std::vector<TRequest>{}) << "enabling an enabled timer does nothing";
+
+  Timer->SetEnabled(false);
+  EXPECT_FALSE(Timer->Enabled());
+  EXPECT_EQ(Made(), (std::vector<TRequest>{Stopped(*Timer)}));
+  Timer->SetEnabled(false);
+  EXPECT_EQ(Made(), std::vector<TRequest>{}) << "disabling a disabled timer does nothing";
+
+  // On and off again, as "Start" and "Stop" do: each switch one request.
+  Timer->SetEnabled(true);
+  Timer->SetEnabled(false);
+  EXPECT_EQ(Made(), (std::vector<TRequest>{Started(*Timer, 200), Stopped(*Timer)}));
+
+  Timer.reset();
+  EXPECT_EQ(Made(), std::vector<TRequest>{}) << "a stopped timer is not stopped again when it goes";
+}
+
+TEST_F(TTimerTest, ARunningTimerStopsWhenItGoes) {
+  std::unique_ptr<TTimer> Timer(NewTimer(200, true, Nothing));
+  const TTimer *Was = Timer.get();
+  EXPECT_EQ(Made(), (std::vector<TRequest>{Started(*Timer, 200)}));
+  Timer.reset();
+  EXPECT_EQ(Made(), (std::vector<TRequest>{{false, Was, 0}}));
+}
+
+// A new interval while running takes effect at once: the platform timer is
+// stopped and started anew with it. Stopped, it is only remembered.
+TEST_F(TTimerTest, ANewIntervalRestartsARunningTimer) {
+  std::unique_ptr<TTimer> Timer(NewTimer(200, true, Nothing));
+  Made();
+
+  Timer->SetInterval(50);
+  EXPECT_EQ(Timer->Interval(), 50);
+  EXPECT_EQ(Made(), (std::vector<TRequest>{Stopped(*Timer), Started(*Timer, 50)}));
+  Timer->SetInterval(50);
+  EXPECT_EQ(Made(), std::vector<TRequest>{}) << "the same interval again changes nothing";
+
+  // Zero or less: no ticks at all.
+  Timer->SetInterval(0);
+  EXPECT_EQ(Made(), (std::vector<TRequest>{Stopped(*Timer)}));
+  Timer->SetInterval(300);
+  EXPECT_EQ(Made(), (std::vector<TRequest>{Started(*Timer, 300)}));
+
+  Timer->SetEnabled(false);
+  Made();
+  Timer->SetInterval(100);
+  EXPECT_EQ(Made(), std::vector<TRequest>{}) << "a disabled timer keeps the interval for later";
+  Timer->SetEnabled(true);
+  EXPECT_EQ(Made(), (std::vector<TRequest>{Started(*Timer, 100)}));
+}
+
+// Without a handler there is nothing to tick for: no platform timer is taken,
+// whatever the switches say.
+TEST_F(TTimerTest, WithNoHandlerNothingStarts) {
+  std::unique_ptr<TTimer> Timer(NewTimer(200, true, {}));
+  EXPECT_TRUE(Timer->Enabled());
+  Timer->SetInterval(100);
+  Timer->SetEnabled(false);
+  Timer->SetEnabled(true);
+  Timer.reset();
+  EXPECT_EQ(Made(), std::vector<TRequest>{});
+}
+
+// No timer to be had: enabling throws, and the timer counts as enabled with
+// nothing scheduled, so the next switch stops nothing and the one after
+// starts it.
+TEST_F(TTimerTest, AFailedStartLeavesItEnabledWithNothingToStop) {
+  std::unique_ptr<TTimer> Timer(NewTimer(200, false, Nothing));
+  TTimer::FailNextStart = true;
+  EXPECT_THROW(Timer->SetEnabled(true), EOutOfResources);
+  EXPECT_TRUE(Timer->Enabled());
+  EXPECT_FALSE(TTimer::FailNextStart) << "only one start fails";
+  Timer->SetEnabled(false);
+  EXPECT_EQ(Made(), std::vector<TRequest>{});
+  Timer->SetEnabled(true);
+  EXPECT_EQ(Made(), (std::vector<TRequest>{Started(*Timer, 200)}));
+}
+
+// A handler that lets pending events run, as the animation's does, meets its
+// own next tick when the handler takes longer than the interval. That tick
+// runs inside it, once; a tick due inside that one is skipped, or slow ticks
+// would nest without end. Here the window system has a tick due whenever
+// events are let run.
+TEST_F(TTimerTest, ATickNestsOneTickInsideItAndNoMore) {
+  int Depth = 0, Deepest = 0, Runs = 0;
+  std::unique_ptr<TTimer> Timer(NewTimer(200, true, [&](TObject *Sender) {
+    EXPECT_EQ(Sender, Timer.get());
+    ++Runs;
+    Deepest = std::max(Deepest, ++Depth);
+    Application->ProcessMessages();
+    --Depth;
+  }));
+  Timer->Tick();
+  EXPECT_EQ(Runs, 2);
+  EXPECT_EQ(Deepest, 2);
+
+  // Once they have returned, the next tick nests again as the first did.
+  Runs = Deepest = 0;
+  Timer->Tick();
+  EXPECT_EQ(Runs, 2);
+  EXPECT_EQ(Deepest, 2);
+}
+
+// A tick whose handler fails, nested or not, shows the failure and leaves
+// the timer ticking.
+TEST_F(TTimerTest, AFailingTickIsShownAndTheTimerTicksOn) {
+  int Runs = 0;
+  std::unique_ptr<TTimer> Timer(NewTimer(200, true, [&](TObject *) {
+    if (++Runs == 1) {
+      Application->ProcessMessages();
+      throw Exception("tick failed");
+    }
+  }));
+  ::testing::internal::CaptureStderr();
+  Timer->Tick();
+  const std::string Shown = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Runs, 2);
+  EXPECT_EQ(Shown, Application->Title + ": tick failed.\n");
+  Made();
+  Timer->Tick();
+  EXPECT_EQ(Runs, 3);
+  EXPECT_EQ(Made(), std::vector<TRequest>{}) << "a failed tick stops nothing";
+}
+
+} // namespace
+
+// ---- The window system, as far as the timers and the application need one ----
+
+extern const char *const *const ApplicationIcon = nullptr;
+
+bool TTimer::StartTicking() {
+  Requests.push_back(Started(*this, FInterval));
+  if (!Scheduled.insert(this).second)
+    Misuse.push_back("a second start of a timer already scheduled");
+  return true;
+}
+
+void TTimer::StopTicking() {
+  Requests.push_back(Stopped(*this));
+  if (!Scheduled.erase(this))
+    Misuse.push_back("a stop of a timer not scheduled");
+}
+
+// Every scheduled timer has a tick due whenever events are let run.
+void TApplication::ProcessMessages() {
+  const std::set<TTimer *> Due = Scheduled;
+  for (TTimer *Timer : Due)
+    if (Scheduled.count(Timer))
+      Timer->Tick();
+}
+
+void TApplication::HandleMessage() { ProcessMessages(); }
+void TApplication::Initialize() {}
+std::string TApplication::ExecutablePath() { return "tamborel_timer_tests"; }
+void TApplication::FlushDrawing() {}
+void TApplication::ShowPendingLater() { ShowPending(); }
+bool TApplication::ShowMessageBox(const std::string &) { return false; } // to stderr
+
+// No form is ever shown here.
+void TForm::Show() {}
+bool TForm::Visible() const { return false; }
