@@ -243,6 +243,8 @@ void TApplication::FlushDrawing() {}
 void TApplication::ShowPendingLater() { ShowPending(); }
 bool TApplication::ShowMessageBox(const std::string &) { return false; } // to stderr
 
-// No form is ever shown here.
+// No form is ever made here.
+TForm::~TForm() = default;
+void TForm::TWindowDeleter::operator()(TFormWindow *) const {}
 void TForm::Show() {}
 bool TForm::Visible() const { return false; }

@@ -189,12 +189,15 @@ int main(int Argc, char **Argv) {
     std::fputs("tamborel_caption_font: cannot open the display\n", stderr);
     return 2;
   }
-  for (int Size = 4; Size <= 4 * Face.Height; ++Size)
+  std::optional<int> Found;
+  for (int Size = 4; Size <= 4 * Face.Height && !Found; ++Size)
     if (const std::optional<TScreenshot> Text =
             Drawn(X, PixelValue(X, Background), Caption, Family, Bold, Size, Background);
-        Text && SameShape(*Text, Shown)) {
-      std::printf("%d\n", Size);
-      return 0;
-    }
-  return 1;
+        Text && SameShape(*Text, Shown))
+      Found = Size;
+  XCloseDisplay(X);
+  if (!Found)
+    return 1;
+  std::printf("%d\n", *Found);
+  return 0;
 }
