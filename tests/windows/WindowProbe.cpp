@@ -4,7 +4,7 @@
 // buttons) have no X windows of their own.
 //
 //   tamborel_probe <caption> [<from-dpi> <to-dpi>]
-//   tamborel_probe <caption> fonts
+//   tamborel_probe --caption-font <face.ppm> <text> <family> bold|regular
 //
 // Finds the visible top-level window with that caption. With two DPIs, first
 // sends it WM_DPICHANGED as Windows does when the window moves from a monitor
@@ -14,22 +14,29 @@
 //   client <left> <top> <width> <height>   the client area, screen coordinates
 //   child <left> <top> <width> <height>    each visible child window, in the
 //                                          client area's coordinates, in z-order
-// With "fonts", prints instead for each visible child window, in z-order:
-//   font <left> <top> <height>             its place, as above, and the height
-//                                          of the font it draws its text in
-//                                          (LOGFONT's lfHeight: negative, the
-//                                          characters' height in pixels)
 // Exit status 0 when it found the window, 1 when it did not, 2 on bad usage.
+//
+// With --caption-font, tells the pixel height of the font a button's caption
+// is drawn in from its face, <face.ppm> (a screenshot of the button, a
+// binary PPM, without a focus mark): it draws <text> in <family> with GDI,
+// as the program asks for its buttons' font, at one height after another,
+// and prints the height whose drawing has the caption's shape
+// (tests/CaptionShape.h); exit status 1 when none from 4 to four times the
+// face's height has. Windows keeps a font to the process that made it:
+// another process cannot ask a button for its font.
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 
+#include "CaptionShape.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 
 namespace {
@@ -76,12 +83,84 @@ bool SendDpiChanged(HWND Window, int From, int To) {
   return Written;
 }
 
+std::wstring Wide(const char *Text) {
+  const int Size = MultiByteToWideChar(CP_UTF8, 0, Text, -1, nullptr, 0);
+  std::wstring Result(std::size_t(Size > 0 ? Size - 1 : 0), L'\0');
+  if (Size > 1)
+    MultiByteToWideChar(CP_UTF8, 0, Text, -1, Result.data(), Size);
+  return Result;
+}
+
+// Text drawn by GDI in Family at a character height of Height pixels, black on
+// Background (0x00BBGGRR), with the font the program asks for; its ink only.
+TShape Drawn(const std::wstring &Text, const std::wstring &Family, bool Bold, int Height,
+             std::uint32_t Background) {
+  HFONT Font = CreateFontW(-Height, 0, 0, 0, Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           Family.c_str());
+  HDC Dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ OldFont = SelectObject(Dc, Font);
+  SIZE Extent{};
+  GetTextExtentPoint32W(Dc, Text.c_str(), int(Text.size()), &Extent);
+  const int Margin = Height, Width = Extent.cx + 2 * Margin, Rows = Extent.cy + 2 * Margin;
+  BITMAPINFO Info{};
+  Info.bmiHeader.biSize = sizeof Info.bmiHeader;
+  Info.bmiHeader.biWidth = Width;
+  Info.bmiHeader.biHeight = -Rows; // top-down
+  Info.bmiHeader.biPlanes = 1;
+  Info.bmiHeader.biBitCount = 32;
+  Info.bmiHeader.biCompression = BI_RGB;
+  void *Bits = nullptr;
+  HBITMAP Canvas = CreateDIBSection(Dc, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
+  TShape Shot{Width, Rows, {}};
+  if (Canvas && Bits) {
+    HGDIOBJ OldBitmap = SelectObject(Dc, Canvas);
+    // The DIB's pixels are 0x00RRGGBB.
+    const auto Swapped = [](std::uint32_t C) { return (C & 0xFF) << 16 | (C & 0xFF00) | (C >> 16 & 0xFF); };
+    auto *Pixels = static_cast<std::uint32_t *>(Bits);
+    std::fill(Pixels, Pixels + std::size_t(Width) * Rows, Swapped(Background));
+    SetBkMode(Dc, TRANSPARENT);
+    SetTextColor(Dc, RGB(0, 0, 0));
+    TextOutW(Dc, Margin, Margin, Text.c_str(), int(Text.size()));
+    GdiFlush();
+    for (std::size_t I = 0; I < std::size_t(Width) * Rows; ++I)
+      Shot.Pixels.push_back(Swapped(Pixels[I] & 0xFFFFFF));
+    SelectObject(Dc, OldBitmap);
+    DeleteObject(Canvas);
+  }
+  SelectObject(Dc, OldFont);
+  DeleteDC(Dc);
+  DeleteObject(Font);
+  return Shot.Pixels.empty() ? TShape{} : Ink(Shot, Background);
+}
+
+std::optional<int> CaptionHeight(const char *FaceFile, const char *Text, const char *Family, bool Bold) {
+  const TShape Face = ReadPpmShape(FaceFile);
+  std::uint32_t Background = 0;
+  const TShape Shown = CaptionInk(Face, Background);
+  if (Shown.Pixels.empty())
+    return std::nullopt;
+  for (int Height = 4; Height <= 4 * Face.Height; ++Height)
+    if (SameShape(Drawn(Wide(Text), Wide(Family), Bold, Height, Background), Shown))
+      return Height;
+  return std::nullopt;
+}
+
 } // namespace
 
 int main(int Argc, char **Argv) {
-  const bool Fonts = Argc == 3 && std::strcmp(Argv[2], "fonts") == 0;
-  if (Argc != 2 && Argc != 4 && !Fonts) {
-    std::fputs("usage: tamborel_probe <caption> [<from-dpi> <to-dpi> | fonts]\n", stderr);
+  if (Argc == 6 && std::strcmp(Argv[1], "--caption-font") == 0 &&
+      (std::strcmp(Argv[5], "bold") == 0 || std::strcmp(Argv[5], "regular") == 0)) {
+    const std::optional<int> Height = CaptionHeight(Argv[2], Argv[3], Argv[4], std::strcmp(Argv[5], "bold") == 0);
+    if (!Height)
+      return 1;
+    std::printf("%d\n", *Height);
+    return 0;
+  }
+  if (Argc != 2 && Argc != 4) {
+    std::fputs("usage: tamborel_probe <caption> [<from-dpi> <to-dpi>]\n"
+               "       tamborel_probe --caption-font <face.ppm> <text> <family> bold|regular\n",
+               stderr);
     return 2;
   }
   TSearch Search;
@@ -98,21 +177,6 @@ int main(int Argc, char **Argv) {
     }
     if (!SendDpiChanged(Search.Found, From, To))
       return 1;
-  }
-  if (Fonts) {
-    for (HWND Child = GetWindow(Search.Found, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
-      if (!IsWindowVisible(Child))
-        continue;
-      RECT R;
-      GetWindowRect(Child, &R);
-      MapWindowPoints(nullptr, Search.Found, reinterpret_cast<POINT *>(&R), 2);
-      LOGFONTW Font{};
-      const auto Handle = reinterpret_cast<HFONT>(SendMessageW(Child, WM_GETFONT, 0, 0));
-      if (!Handle || !GetObjectW(Handle, sizeof Font, &Font))
-        return 1;
-      std::printf("font %ld %ld %ld\n", R.left, R.top, Font.lfHeight);
-    }
-    return 0;
   }
   RECT Client;
   GetClientRect(Search.Found, &Client);

@@ -16,7 +16,6 @@
 #include <signal.h>
 
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -105,14 +104,16 @@ protected:
   static int MulDiv(int N, int M, int D) { return (N * M + D / 2) / D; }
 
   // The buttons as designed at 96 dpi, at Dpi, and their captions' font,
-  // Arial Narrow bold of 16 pixels.
+  // Arial Narrow bold of 16 pixels (told from "Start": the focus, and its
+  // mark, are on "One Step").
   void ExpectDesignedLayout(int Dpi) {
     SCOPED_TRACE("designed for 96 dpi, at " + std::to_string(Dpi));
     const auto S = [&](int Length) { return MulDiv(Length, Dpi, 96); };
     EXPECT_EQ(Button1, (TRect{S(440), S(408), S(73), S(33)}));
     EXPECT_EQ(Button2, (TRect{S(440), S(373), S(73), S(33)}));
-    for (const auto &[Button, Caption] : {std::pair{Button1, "One Step"}, std::pair{Button2, "Start"}})
-      EXPECT_EQ(ButtonFontHeight(*Session, {}, Button, Caption, "Arial Narrow", true), S(16)) << Caption;
+    EXPECT_EQ(ButtonFontHeight(*Session, Crop(Screenshot(), Button2), Button2, "Start", "Arial Narrow", true),
+              S(16))
+        << "the captions' font";
   }
 
   TLayout At144;

@@ -111,20 +111,25 @@ std::optional<TTamborelWindow> WaitForProgramWindow(TXSession &Session, TDuratio
   return Found;
 }
 
-std::optional<int> ButtonFontHeight(TXSession &, const TScreenshot &, const TRect &Button, const std::string &,
-                                    const std::string &, bool) {
+std::optional<int> ButtonFontHeight(TXSession &, const TScreenshot &Face, const TRect &, const std::string &Caption,
+                                    const std::string &Family, bool Bold) {
+  static int Faces = 0;
+  const std::filesystem::path File = std::filesystem::temp_directory_path() /
+                                     ("tamborel-face-" + std::to_string(getpid()) + "-" + std::to_string(++Faces) + ".ppm");
+  WritePpm(Face, File);
   TProcessOptions Options;
   Options.Display = Display;
-  const std::unique_ptr<TProcess> Asked = RunUnderWine(TAMBOREL_PROBE, {"Tamborel", "fonts"}, Options);
-  if (Asked->WaitForExit(60s) != 0)
+  const std::unique_ptr<TProcess> Asked = RunUnderWine(
+      TAMBOREL_PROBE, {"--caption-font", File.string(), Caption, Family, Bold ? "bold" : "regular"}, Options);
+  const std::optional<int> Ended = Asked->WaitForExit(60s);
+  std::filesystem::remove(File);
+  if (Ended != 0)
     return std::nullopt;
-  std::istringstream Lines(Asked->Stdout());
-  std::string Kind;
-  int Left, Top, Height;
-  while (Lines >> Kind >> Left >> Top >> Height)
-    if (Kind == "font" && Left == Button.Left && Top == Button.Top)
-      return Height < 0 ? std::optional<int>(-Height) : std::nullopt;
-  return std::nullopt;
+  try {
+    return std::stoi(Asked->Stdout());
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
 }
 
 void RepaintAll(TXSession &, const TTamborelWindow &, int Dpi) {

@@ -2,7 +2,7 @@
 // drawn in on X11, told from the screen. The program draws its captions
 // through Xft, so this draws the caption itself, through Xft on the same X
 // server, at one pixel size after another, and the size whose drawing has
-// the very shape of the caption on the face is the font's.
+// the very shape of the caption on the face is the font's (CaptionShape.h).
 //
 //   tamborel_caption_font <face.ppm> <caption> <family> bold|regular
 //
@@ -17,67 +17,38 @@
 // connection closes), which a later connection that happens to get the same
 // address in the same process would take for its own.
 
-#include "Screenshot.h"
+#include "CaptionShape.h"
 
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
-#include <string>
 
 namespace {
 
-// The part of Shot inside the smallest rectangle holding every pixel that
-// is not Background; empty when there is none.
-TScreenshot Ink(const TScreenshot &Shot, TColor Background) {
-  int Left = Shot.Width, Top = Shot.Height, Right = -1, Bottom = -1;
-  for (int Y = 0; Y < Shot.Height; ++Y)
-    for (int X = 0; X < Shot.Width; ++X)
-      if (Shot.At(X, Y) != Background) {
-        Left = std::min(Left, X);
-        Right = std::max(Right, X);
-        Top = std::min(Top, Y);
-        Bottom = std::max(Bottom, Y);
-      }
-  if (Right < 0)
-    return {};
-  return Crop(Shot, {Left, Top, Right - Left + 1, Bottom - Top + 1});
+// Where an 8-bit channel lies in the screen's pixel values.
+std::uint32_t Channel(unsigned long Pixel, unsigned long Mask) {
+  return static_cast<std::uint32_t>((Pixel & Mask) >> std::countr_zero(Mask) & 0xFF);
 }
 
-// Whether two inked areas show the same text in the same font: of one size,
-// and alike in all but a few pixels. A caption drawn again over itself
-// where part of the button was repainted comes out a little darker at the
-// edges of its strokes; a font a pixel larger or smaller is wider, or
-// higher, or else differs almost everywhere.
-bool SameShape(const TScreenshot &A, const TScreenshot &B) {
-  if (A.Width != B.Width || A.Height != B.Height)
-    return false;
-  std::size_t Unlike = 0;
-  for (std::size_t I = 0; I < A.Pixels.size(); ++I) {
-    const TColor P = A.Pixels[I], Q = B.Pixels[I];
-    for (const auto Channel : {GetRValue, GetGValue, GetBValue})
-      if (std::abs(int(Channel(P)) - int(Channel(Q))) > 48) {
-        ++Unlike;
-        break;
-      }
-  }
-  return Unlike * 20 <= A.Pixels.size(); // 5 %
+// The screen's pixel value for Colour (a TrueColor screen of 8-bit channels).
+unsigned long PixelValue(const Visual *V, std::uint32_t Colour) {
+  const auto Place = [](unsigned long Value, unsigned long Mask) { return Value << std::countr_zero(Mask); };
+  return Place(Colour & 0xFF, V->red_mask) | Place(Colour >> 8 & 0xFF, V->green_mask) |
+         Place(Colour >> 16 & 0xFF, V->blue_mask);
 }
 
 // Text drawn by Xft in Family at PixelSize, black on Background, as the
 // server shows it; its ink only.
-std::optional<TScreenshot> Drawn(Display *X, unsigned long BackgroundPixel, const std::string &Text,
-                                 const std::string &Family, bool Bold, int PixelSize, TColor Background) {
+std::optional<TShape> Drawn(Display *X, const std::string &Text, const std::string &Family, bool Bold,
+                            int PixelSize, std::uint32_t Background) {
   const int Screen = DefaultScreen(X);
+  Visual *V = DefaultVisual(X, Screen);
+  const Colormap Colours = DefaultColormap(X, Screen);
   // The font as a program asks for one by family, weight and size.
   XftPattern *Wanted = XftPatternCreate();
   XftPatternAddString(Wanted, XFT_FAMILY, Family.c_str());
@@ -93,23 +64,23 @@ std::optional<TScreenshot> Drawn(Display *X, unsigned long BackgroundPixel, cons
       XftPatternDestroy(Match);
     return std::nullopt;
   }
+  const auto *Utf8 = reinterpret_cast<const FcChar8 *>(Text.data());
   XGlyphInfo Extents;
-  XftTextExtentsUtf8(X, Font, reinterpret_cast<const FcChar8 *>(Text.data()), int(Text.size()), &Extents);
+  XftTextExtentsUtf8(X, Font, Utf8, int(Text.size()), &Extents);
   const int Margin = 4;
   const int Width = Extents.width + 2 * Margin, Height = Font->ascent + Font->descent + 2 * Margin;
-  const Pixmap Canvas = XCreatePixmap(X, RootWindow(X, Screen), unsigned(Width), unsigned(Height),
-                                      unsigned(DefaultDepth(X, Screen)));
+  const Pixmap Canvas =
+      XCreatePixmap(X, RootWindow(X, Screen), unsigned(Width), unsigned(Height), unsigned(DefaultDepth(X, Screen)));
   const GC Gc = XCreateGC(X, Canvas, 0, nullptr);
-  XSetForeground(X, Gc, BackgroundPixel);
+  XSetForeground(X, Gc, PixelValue(V, Background));
   XFillRectangle(X, Canvas, Gc, 0, 0, unsigned(Width), unsigned(Height));
-  XftDraw *Draw = XftDrawCreate(X, Canvas, DefaultVisual(X, Screen), DefaultColormap(X, Screen));
-  XRenderColor BlackValue{0, 0, 0, 0xFFFF};
+  XftDraw *Draw = XftDrawCreate(X, Canvas, V, Colours);
+  const XRenderColor BlackValue{0, 0, 0, 0xFFFF};
   XftColor Black;
-  XftColorAllocValue(X, DefaultVisual(X, Screen), DefaultColormap(X, Screen), &BlackValue, &Black);
-  XftDrawStringUtf8(Draw, &Black, Font, Margin + Extents.x, Margin + Font->ascent,
-                    reinterpret_cast<const FcChar8 *>(Text.data()), int(Text.size()));
+  XftColorAllocValue(X, V, Colours, &BlackValue, &Black);
+  XftDrawStringUtf8(Draw, &Black, Font, Margin + Extents.x, Margin + Font->ascent, Utf8, int(Text.size()));
   XftDrawDestroy(Draw);
-  XftColorFree(X, DefaultVisual(X, Screen), DefaultColormap(X, Screen), &Black);
+  XftColorFree(X, V, Colours, &Black);
   XftFontClose(X, Font);
   // A pixmap's image carries no colour masks: the screen's visual has them.
   XImage *Image = XGetImage(X, Canvas, 0, 0, unsigned(Width), unsigned(Height), AllPlanes, ZPixmap);
@@ -117,50 +88,15 @@ std::optional<TScreenshot> Drawn(Display *X, unsigned long BackgroundPixel, cons
   XFreePixmap(X, Canvas);
   if (!Image)
     return std::nullopt;
-  const Visual *V = DefaultVisual(X, Screen);
-  const auto Channel = [](unsigned long Pixel, unsigned long Mask) {
-    return static_cast<TColor>((Pixel & Mask) >> std::countr_zero(Mask) & 0xFF);
-  };
-  TScreenshot Shot{Width, Height, std::vector<TColor>(std::size_t(Width) * Height)};
+  TShape Shot{Width, Height, {}};
   for (int Y = 0; Y < Height; ++Y)
     for (int X0 = 0; X0 < Width; ++X0) {
       const unsigned long Pixel = XGetPixel(Image, X0, Y);
-      Shot.At(X0, Y) = Channel(Pixel, V->red_mask) | Channel(Pixel, V->green_mask) << 8 |
-                       Channel(Pixel, V->blue_mask) << 16;
+      Shot.Pixels.push_back(Channel(Pixel, V->red_mask) | Channel(Pixel, V->green_mask) << 8 |
+                            Channel(Pixel, V->blue_mask) << 16);
     }
   XDestroyImage(Image);
   return Ink(Shot, Background);
-}
-
-
-// A binary PPM file (P6, 8-bit) as a screenshot; empty when it is none.
-TScreenshot ReadFace(const char *File) {
-  std::ifstream In(File, std::ios::binary);
-  const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
-  std::istringstream Header(Bytes);
-  std::string Magic;
-  int Width = 0, Height = 0, Max = 0;
-  Header >> Magic >> Width >> Height >> Max;
-  Header.get();
-  const std::size_t Size = std::size_t(Width) * Height * 3;
-  if (!Header || Magic != "P6" || Max != 255 || Width <= 0 || Height <= 0 ||
-      Bytes.size() - std::size_t(Header.tellg()) != Size)
-    return {};
-  TScreenshot Face{Width, Height, std::vector<TColor>(std::size_t(Width) * Height)};
-  const char *P = Bytes.data() + Header.tellg();
-  for (TColor &C : Face.Pixels) {
-    C = TColor{std::uint8_t(P[0])} | TColor{std::uint8_t(P[1])} << 8 | TColor{std::uint8_t(P[2])} << 16;
-    P += 3;
-  }
-  return Face;
-}
-
-// The screen's pixel value for Colour (a TrueColor screen of 8-bit channels).
-unsigned long PixelValue(Display *X, TColor Colour) {
-  const Visual *V = DefaultVisual(X, DefaultScreen(X));
-  const auto Place = [](unsigned long Channel, unsigned long Mask) { return Channel << std::countr_zero(Mask); };
-  return Place(GetRValue(Colour), V->red_mask) | Place(GetGValue(Colour), V->green_mask) |
-         Place(GetBValue(Colour), V->blue_mask);
 }
 
 } // namespace
@@ -170,18 +106,13 @@ int main(int Argc, char **Argv) {
     std::fputs("usage: tamborel_caption_font <face.ppm> <caption> <family> bold|regular\n", stderr);
     return 2;
   }
-  const TScreenshot Face = ReadFace(Argv[1]);
-  const std::string Caption = Argv[2], Family = Argv[3];
-  const bool Bold = std::strcmp(Argv[4], "bold") == 0;
-  // Inside the button's bevel, the caption alone on the face's colour.
-  constexpr int Bevel = 4;
-  if (Face.Width <= 2 * Bevel || Face.Height <= 2 * Bevel) {
-    std::fprintf(stderr, "tamborel_caption_font: no face in %s\n", Argv[1]);
+  const TShape Face = ReadPpmShape(Argv[1]);
+  if (Face.Pixels.empty()) {
+    std::fprintf(stderr, "tamborel_caption_font: no picture in %s\n", Argv[1]);
     return 2;
   }
-  const TScreenshot Inside = Crop(Face, {Bevel, Bevel, Face.Width - 2 * Bevel, Face.Height - 2 * Bevel});
-  const TColor Background = Inside.At(0, 0);
-  const TScreenshot Shown = Ink(Inside, Background);
+  std::uint32_t Background = 0;
+  const TShape Shown = CaptionInk(Face, Background);
   if (Shown.Pixels.empty())
     return 1;
   Display *X = XOpenDisplay(nullptr);
@@ -191,8 +122,8 @@ int main(int Argc, char **Argv) {
   }
   std::optional<int> Found;
   for (int Size = 4; Size <= 4 * Face.Height && !Found; ++Size)
-    if (const std::optional<TScreenshot> Text =
-            Drawn(X, PixelValue(X, Background), Caption, Family, Bold, Size, Background);
+    if (const std::optional<TShape> Text = Drawn(X, Argv[2], Argv[3], std::strcmp(Argv[4], "bold") == 0, Size,
+                                                 Background);
         Text && SameShape(*Text, Shown))
       Found = Size;
   XCloseDisplay(X);

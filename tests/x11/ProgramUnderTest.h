@@ -32,10 +32,10 @@ void RepaintAll(TXSession &Session, const TTamborelWindow &Window, int Dpi = 96)
 
 // The pixel height of the font the button at Button (client coordinates),
 // whose face is Face, draws its caption Caption in; the font was asked for
-// as Family, bold or not. On X11 it is told from the face: the size at which
-// Xft draws the caption in the very shape it has there (the face must have
-// no focus mark); under Wine, Windows says what font the button has. None
-// when it cannot be told.
+// as Family, bold or not. It is told from the face (which must have no
+// focus mark): the size at which the window system's own text drawing, Xft
+// on X11 (tamborel_caption_font), GDI under Wine (tamborel_probe), draws the
+// caption in the very shape it has there. None when it cannot be told.
 std::optional<int> ButtonFontHeight(TXSession &Session, const TScreenshot &Face, const TRect &Button,
                                     const std::string &Caption, const std::string &Family, bool Bold);
 
