@@ -10,13 +10,7 @@
 #              -DFILES=<name=path;...> -P MakeMsi.cmake
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT result EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "${command} failed (${result}):\n${out}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/RunCommand.cmake)
 
 string(TIMESTAMP epoch "%s" UTC)
 string(TIMESTAMP clock "%Y-%m-%d %H:%M:%S" UTC)
@@ -28,7 +22,7 @@ foreach(entry IN LISTS FILES)
   string(REGEX MATCH "^([^=]+)=(.+)$" _ "${entry}")
   set(name "${CMAKE_MATCH_1}")
   file(COPY_FILE "${CMAKE_MATCH_2}" "${STAGE}/${name}")
-  run(touch -d "@${epoch}" "${STAGE}/${name}") # the cabinet keeps each file's time
+  tamborel_run(touch -d "@${epoch}" "${STAGE}/${name}") # the cabinet keeps each file's time
   file(SHA256 "${STAGE}/${name}" hash)
   string(APPEND contents "${name} ${hash}\n")
 endforeach()
@@ -45,7 +39,7 @@ string(UUID package NAMESPACE "${namespace}" NAME "package ${VERSION}\n${content
 
 set(stopped ${CMAKE_COMMAND} -E env TZ=UTC ${FAKETIME} -f "${clock}")
 file(REMOVE "${OUTPUT}")
-run(${stopped} ${WIXL} -a x86 -D Version=${VERSION} -D ProductCode=${product} -o "${OUTPUT}" "${WXS}"
+tamborel_run(${stopped} ${WIXL} -a x86 -D Version=${VERSION} -D ProductCode=${product} -o "${OUTPUT}" "${WXS}"
     WORKING_DIRECTORY "${STAGE}")
 # wixl draws the package code at random: set it, keeping the summary's
 # subject, author and platform.
@@ -56,6 +50,8 @@ string(REPLACE "$(var.Version)" "${VERSION}" subject "${CMAKE_MATCH_1}")
 if(NOT source MATCHES "Manufacturer=\"([^\"]*)\"")
   message(FATAL_ERROR "${WXS} has no Manufacturer")
 endif()
+# (Not tamborel_run: a function's arguments pass through a list, which would
+# split "Intel;1033" in two.)
 execute_process(COMMAND ${stopped} ${MSIBUILD} "${OUTPUT}" -s "${subject}" "${CMAKE_MATCH_1}" "Intel;1033"
                         "{${package}}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)

@@ -2,12 +2,9 @@
 # land where the freedesktop layout says and that the menu entry validates.
 # Usage: cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -P CheckInstall.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/RunCommand.cmake)
 file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
-                RESULT_VARIABLE result OUTPUT_QUIET)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed")
-endif()
+tamborel_run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}")
 foreach(file bin/tamborel share/applications/tamborel.desktop share/man/man6/tamborel.6.gz
              share/icons/hicolor/32x32/apps/tamborel.png share/icons/hicolor/48x48/apps/tamborel.png
              share/icons/hicolor/64x64/apps/tamborel.png share/icons/hicolor/128x128/apps/tamborel.png

@@ -9,13 +9,11 @@ cmake_minimum_required(VERSION 3.25)
 #     NX_COMPAT) and, for 64-bit programs, ASLR over the whole address space
 #     (HIGH_ENTROPY_VA).
 # Usage: cmake -DOBJDUMP=<objdump> -DEXE=<file.exe> -DFORMAT=<pei-i386|pei-x86-64> -P CheckWindowsHeader.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/RunCommand.cmake)
 set(system_dlls KERNEL32.dll USER32.dll GDI32.dll msvcrt.dll ADVAPI32.dll)
 
-execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" RESULT_VARIABLE result OUTPUT_VARIABLE headers
-                ERROR_VARIABLE errors)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed: ${errors}")
-endif()
+tamborel_run("${OBJDUMP}" -p "${EXE}")
+set(headers "${out}")
 if(NOT headers MATCHES "file format ${FORMAT}\n")
   string(REGEX MATCH "file format [^\n]*" found "${headers}")
   message(FATAL_ERROR "${EXE}: expected file format ${FORMAT}, found '${found}'")

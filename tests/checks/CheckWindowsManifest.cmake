@@ -4,11 +4,9 @@ cmake_minimum_required(VERSION 3.25)
 # (buttons in the system's visual style) and per-monitor DPI awareness
 # (PerMonitorV2, with the older dpiAware setting for Windows before 10).
 # Usage: cmake -DOBJDUMP=<objdump> -DEXE=<file.exe> -P CheckWindowsManifest.cmake
-execute_process(COMMAND "${OBJDUMP}" -s -j .rsrc "${EXE}" RESULT_VARIABLE result OUTPUT_VARIABLE dump
-                ERROR_VARIABLE errors)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} -s -j .rsrc ${EXE} failed: ${errors}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/RunCommand.cmake)
+tamborel_run("${OBJDUMP}" -s -j .rsrc "${EXE}")
+set(dump "${out}")
 
 # The resource section as text: the last column of each dump line, 16 bytes
 # with '.' for each byte that is no printable character (line ends included).

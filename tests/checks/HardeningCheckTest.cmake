@@ -4,6 +4,7 @@ cmake_minimum_required(VERSION 3.25)
 # reads would let an unhardened package through.
 # Usage: cmake -DCXX=<compiler> -DWORK=<folder> -DCHECK=<CheckHardening.cmake>
 #              -P HardeningCheckTest.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/RunCommand.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 # A buffer and a formatted write into it: a stack protector and a fortified
@@ -16,12 +17,8 @@ int main(int argc, char **) {
   std::puts(text);
 }
 ]=])
-execute_process(COMMAND "${CXX}" -O2 -fno-stack-protector -U_FORTIFY_SOURCE -fno-pie -no-pie
-                        -Wl,-z,norelro -Wl,-z,lazy "${WORK}/plain.cpp" -o "${WORK}/plain"
-                RESULT_VARIABLE result ERROR_VARIABLE errors)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cannot build the unhardened program: ${errors}")
-endif()
+tamborel_run("${CXX}" -O2 -fno-stack-protector -U_FORTIFY_SOURCE -fno-pie -no-pie
+             -Wl,-z,norelro -Wl,-z,lazy "${WORK}/plain.cpp" -o "${WORK}/plain")
 execute_process(COMMAND "${CMAKE_COMMAND}" -DPROGRAM=${WORK}/plain -P "${CHECK}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(result EQUAL 0)
