@@ -9,9 +9,10 @@
 // openFile(path) opens a page from disk instead (file://), with no server;
 // openUrl(url) a page another server serves. Each takes { browser: 'firefox' }
 // to open it in Firefox ESR instead, over WebDriver BiDi. Everything a
-// session starts (server, browser, profile folder) goes away with close(),
-// and also when the process exits, throws or gets a signal; atExit() lets
-// other helpers' processes go the same way.
+// session starts (server, browser, the browser's session bus (bus.js),
+// profile folder) goes away with close(), and also when the process exits,
+// throws or gets a signal; atExit() lets other helpers' processes go the
+// same way.
 
 const fs = require('node:fs');
 const fsp = require('node:fs/promises');
@@ -22,6 +23,7 @@ const { pathToFileURL } = require('node:url');
 const { PNG } = require('pngjs');
 const puppeteer = require('puppeteer-core');
 const serveHandler = require('serve-handler');
+const { startSessionBus } = require('./bus');
 
 const CHROMIUM = process.env.TAMBOREL_CHROMIUM || '/usr/bin/chromium';
 const FIREFOX = process.env.TAMBOREL_FIREFOX || '/usr/bin/firefox-esr';
@@ -126,12 +128,14 @@ function endAll() {
 }
 
 // Synchronous, so it works from 'exit' and signal handlers: kills the
-// browser's whole process group and removes its profile folder.
+// browser's whole process group and its session bus, and removes its
+// profile folder.
 function killNow(session) {
   const pid = session.browser?.process()?.pid;
   if (pid) {
     try { process.kill(-pid, 'SIGKILL'); } catch { /* already gone */ }
   }
+  session.bus?.killNow();
   fs.rmSync(session.profile, { recursive: true, force: true, maxRetries: 5 });
   live.delete(session);
 }
@@ -197,6 +201,7 @@ class Session {
     this.server = server;
     this.profile = profile;
     this.browser = null;
+    this.bus = null;
     this.page = null;
     // Errors the page reported: its exceptions, console.error, failed loads.
     this.errors = [];
@@ -401,10 +406,12 @@ async function launch(server, address, { browser = 'chromium', width = 800, heig
   const session = new Session(server, fs.mkdtempSync(path.join(os.tmpdir(), `tamborel-${browser}-`)));
   live.add(session);
   try {
+    session.bus = await startSessionBus(path.join(session.profile, 'session-bus'));
     session.browser = await puppeteer.launch({
       ...BROWSERS[browser],
       headless: true,
       userDataDir: session.profile,
+      env: { ...process.env, ...session.bus.environment },
       // Our own handlers above clean up and end the process.
       handleSIGINT: false,
       handleSIGTERM: false,

@@ -14,9 +14,10 @@
 // it is fixed for a session. The protocol passes on nothing the page
 // reports (its console, its exceptions): `errors` stays empty.
 //
-// Everything a session starts (Xvfb, the driver, MiniBrowser and its web
-// processes, a folder for their files) goes away with close(), and also when
-// the process exits, throws or gets a signal (page.js's atExit).
+// Everything a session starts (Xvfb, a session bus (bus.js), the driver,
+// MiniBrowser and its web processes, a folder for their files) goes away
+// with close(), and also when the process exits, throws or gets a signal
+// (page.js's atExit).
 
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -27,6 +28,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { PNG } = require('pngjs');
 const { atExit, readCanvas, decodeCanvas, onDevicePixels, cutOut } = require('./page');
+const { startSessionBus } = require('./bus');
 
 const DRIVER = process.env.TAMBOREL_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
 // Debian puts MiniBrowser in the library's folder, under the machine's triplet.
@@ -92,6 +94,7 @@ class WebKitSession {
   constructor(folder) {
     this.folder = folder; // Xvfb's and the driver's output, and the browser's own files
     this.xvfb = null;
+    this.bus = null;
     this.driver = null;
     this.port = 0;
     this.id = null;
@@ -236,6 +239,7 @@ class WebKitSession {
 
   killNow() {
     killGroup(this.driver);
+    this.bus?.killNow();
     killGroup(this.xvfb);
     fs.rmSync(this.folder, { recursive: true, force: true, maxRetries: 5 });
     this.forget();
@@ -253,13 +257,14 @@ async function openFileInWebKit(file, { ratio = 1, width = 800, height = 600 } =
     // Room for the window at the ratio, with its frame.
     [session.xvfb, session.display] = await startXvfb((width + 200) * ratio, (height + 200) * ratio, log);
     session.port = await freePort();
+    session.bus = await startSessionBus(path.join(session.folder, 'session-bus'));
     const home = path.join(session.folder, 'home');
     const env = {
       ...process.env,
       DISPLAY: session.display,
       GDK_BACKEND: 'x11',
       GDK_SCALE: String(ratio),
-      NO_AT_BRIDGE: '1', // no accessibility bus to wait for
+      ...session.bus.environment,
       HOME: home,
       XDG_CACHE_HOME: path.join(home, 'cache'),
       XDG_CONFIG_HOME: path.join(home, 'config'),
