@@ -42,7 +42,7 @@ function configuration(folder) {
 }
 
 // Starts the daemon, its files in `folder` (made if missing); resolves once
-// it listens, to { address, environment, killNow }. `environment` is what a
+// it listens, to { address, pid, environment, killNow }. `environment` is what a
 // browser's environment needs: the bus, and no accessibility bridge (GTK 3's
 // and GTK 4's), which would only ask the bus for what it does not have.
 async function startSessionBus(folder) {
@@ -73,7 +73,7 @@ async function startSessionBus(folder) {
     daemon.stderr.destroy();
     daemon.unref();
     const environment = { DBUS_SESSION_BUS_ADDRESS: address, NO_AT_BRIDGE: '1', GTK_A11Y: 'none' };
-    return { address, environment, killNow };
+    return { address, pid: daemon.pid, environment, killNow };
   } catch (error) {
     killNow();
     throw error;

@@ -4,7 +4,7 @@
 
 const { describe, it, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -310,4 +310,51 @@ describe('clean-up', () => {
       await assertGone(left);
     });
   }
+});
+
+describe('the browser\'s session bus', () => {
+  // The browser talks on a bus of the session's own, which has nothing to
+  // start: a portal or an accessibility bus started for the browser would
+  // outlive the test, and the document portal would mount a file system in
+  // the browser's home.
+  function busCall(address, method, ...args) {
+    return execFileSync('dbus-send', [`--bus=${address}`, '--print-reply', '--dest=org.freedesktop.DBus',
+      '/org/freedesktop/DBus', `org.freedesktop.DBus.${method}`, ...args], { encoding: 'utf8' });
+  }
+  // The process groups of the processes on the bus (dbus-send's own too).
+  function groupsOnBus(address) {
+    const names = [...busCall(address, 'ListNames').matchAll(/string "(:[^"]*)"/g)].map((m) => m[1]);
+    const groups = [];
+    for (const name of names) {
+      try {
+        const pid = busCall(address, 'GetConnectionUnixProcessID', `string:${name}`).match(/uint32 (\d+)/)[1];
+        // /proc/<pid>/stat: pid (name) state ppid pgrp ...; the name may hold spaces.
+        groups.push(Number(fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ')[2]));
+      } catch {
+        // gone meanwhile
+      }
+    }
+    return groups;
+  }
+
+  it('is the browser\'s own, offers nothing to start, and goes with the session', async () => {
+    const session = await openPage(FIXTURE);
+    const { address, pid } = session.bus;
+    try {
+      const browser = session.browser.process().pid;
+      const deadline = Date.now() + 30000;
+      while (!groupsOnBus(address).includes(browser) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+      assert.ok(groupsOnBus(address).includes(browser), 'no process of Chromium\'s on the session\'s bus');
+      const activatable = [...busCall(address, 'ListActivatableNames').matchAll(/string "([^"]*)"/g)].map((m) => m[1]);
+      assert.deepEqual(activatable, ['org.freedesktop.DBus']);
+    } finally {
+      await session.close();
+    }
+    const alive = () => {
+      try { process.kill(pid, 0); return true; } catch { return false; }
+    };
+    const deadline = Date.now() + 30000;
+    while (alive() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    assert.equal(alive(), false, `the bus daemon ${pid} outlived the session`);
+  });
 });
