@@ -258,16 +258,24 @@ describe('fixture page from disk, on other screens', () => {
   });
 });
 
+// Whether `condition()` holds within 30 s: processes a test killed may take
+// a moment to go on a busy machine.
+async function eventually(condition) {
+  const deadline = Date.now() + 30000;
+  while (!condition() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  return condition();
+}
+
+// Whether the process (or with a negative number, the process group) is alive.
+function alive(pid) {
+  try { process.kill(pid, 0); return true; } catch { return false; }
+}
+
 describe('clean-up', () => {
   // Nothing of a session may outlive it: no browser process, no profile
   // folder, no server.
   async function assertGone({ profile, pid, url }) {
-    const deadline = Date.now() + 30000;
-    const alive = () => {
-      try { process.kill(-pid, 0); return true; } catch { return false; }
-    };
-    while (alive() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-    assert.equal(alive(), false, `Chromium's process group ${pid} outlived the session`);
+    assert.ok(await eventually(() => !alive(-pid)), `Chromium's process group ${pid} outlived the session`);
     assert.equal(fs.existsSync(profile), false, `${profile} outlived the session`);
     await assert.rejects(get(url), /ECONNREFUSED/);
   }
@@ -342,19 +350,12 @@ describe('the browser\'s session bus', () => {
     const { address, pid } = session.bus;
     try {
       const browser = session.browser.process().pid;
-      const deadline = Date.now() + 30000;
-      while (!groupsOnBus(address).includes(browser) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
-      assert.ok(groupsOnBus(address).includes(browser), 'no process of Chromium\'s on the session\'s bus');
+      assert.ok(await eventually(() => groupsOnBus(address).includes(browser)), 'no process of Chromium\'s on the session\'s bus');
       const activatable = [...busCall(address, 'ListActivatableNames').matchAll(/string "([^"]*)"/g)].map((m) => m[1]);
       assert.deepEqual(activatable, ['org.freedesktop.DBus']);
     } finally {
       await session.close();
     }
-    const alive = () => {
-      try { process.kill(pid, 0); return true; } catch { return false; }
-    };
-    const deadline = Date.now() + 30000;
-    while (alive() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-    assert.equal(alive(), false, `the bus daemon ${pid} outlived the session`);
+    assert.ok(await eventually(() => !alive(pid)), `the bus daemon ${pid} outlived the session`);
   });
 });
