@@ -47,19 +47,6 @@ TFormWindow::TFormWindow(TForm &Form, const TFormDescription &D, int Width, int 
 // The form destroys its controls before its window.
 TFormWindow::~TFormWindow() { WebDestroyForm(this); }
 
-void TFormWindow::Add(TControl &Control) {
-  TControlHandle &H = Control.Handle();
-  H.Form = this;
-  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
-    WebAddButton(this, &H, Control.Name.c_str(), Button->Caption().c_str());
-    H.Element = true;
-    WebSetBounds(&H, H.Left, H.Top, H.Width, H.Height);
-    if (!H.FontName.empty())
-      WebSetFont(&H, H.FontName.c_str(), H.FontHeight, H.FontBold);
-    CoverButtons();
-  }
-}
-
 void TFormWindow::Remove(TControl &Control) {
   TControlHandle &H = Control.Handle();
   if (H.Element)
@@ -76,27 +63,6 @@ void TFormWindow::CoverButtons() {
   for (TControl *Control : Form.Controls())
     if (const TControlHandle &H = Control->Handle(); H.Element)
       Canvas->Cover(H.Left, H.Top, H.Width, H.Height);
-}
-
-void TFormWindow::Show() {
-  // The window's size is final now: a picture aligned to the client area
-  // fills it.
-  Form.ClientResized(ClientWidth, ClientHeight);
-
-  // The page's tab order is the buttons' order in it: those that take the
-  // focus in tab order, then the others, out of it. The first one starts
-  // with the focus.
-  const std::vector<TButton *> Order = Form.TabOrder();
-  for (TButton *Button : Order)
-    WebPlaceInTabOrder(&Button->Handle(), true);
-  for (TControl *Control : Form.Controls())
-    if (auto *Button = dynamic_cast<TButton *>(Control); Button && Button->TabOrder < 0)
-      WebPlaceInTabOrder(&Button->Handle(), false);
-
-  Paint();
-  WebShowForm(this);
-  if (!Order.empty())
-    Order.front()->SetFocus();
 }
 
 void TFormWindow::Paint() {
@@ -124,9 +90,39 @@ void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {
   FCanvas = std::move(Canvas);
 }
 
-void TForm::AddControl(TControl &Control) { FWindow->Add(Control); }
+void TForm::AddControl(TControl &Control) {
+  TControlHandle &H = Control.Handle();
+  H.Form = FWindow.get();
+  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
+    WebAddButton(FWindow.get(), &H, Control.Name.c_str(), Button->Caption().c_str());
+    H.Element = true;
+    WebSetBounds(&H, H.Left, H.Top, H.Width, H.Height);
+    if (!H.FontName.empty())
+      WebSetFont(&H, H.FontName.c_str(), H.FontHeight, H.FontBold);
+    FWindow->CoverButtons();
+  }
+}
 
-void TForm::Show() { FWindow->Show(); }
+void TForm::Show() {
+  // The window's size is final now: a picture aligned to the client area
+  // fills it.
+  ClientResized(FWindow->ClientWidth, FWindow->ClientHeight);
+
+  // The page's tab order is the buttons' order in it: those that take the
+  // focus in tab order, then the others, out of it. The first one starts
+  // with the focus.
+  const std::vector<TButton *> Order = TabOrder();
+  for (TButton *Button : Order)
+    WebPlaceInTabOrder(&Button->Handle(), true);
+  for (TControl *Control : Controls())
+    if (auto *Button = dynamic_cast<TButton *>(Control); Button && Button->TabOrder < 0)
+      WebPlaceInTabOrder(&Button->Handle(), false);
+
+  FWindow->Paint();
+  WebShowForm(FWindow.get());
+  if (!Order.empty())
+    Order.front()->SetFocus();
+}
 
 // A page's window cannot be closed while the program runs: closing the tab
 // ends the page, program and all.

@@ -22,18 +22,18 @@ public:
   TFormWindow(const TFormWindow &) = delete;
   TFormWindow &operator=(const TFormWindow &) = delete;
 
-  void Add(TControl &Control);
+  // The control goes: its element leaves the page.
   void Remove(TControl &Control);
   // Keeps the canvas's writes off the buttons, wherever they are now.
   void CoverButtons();
-  void Show();
+  // Paints the form's colour and the pictures into the canvas and puts it on
+  // the page: once, as the form is shown.
+  void Paint();
 
   int ClientWidth, ClientHeight;
   TWindowCanvas *Canvas = nullptr; // the form's canvas onto the client area, once made
 
 private:
-  void Paint();
-
   TForm &Form;
   TColor Colour; // the form's, where no picture covers the client area
 };

@@ -7,8 +7,8 @@ TControl::TControl(TComponent *Owner, std::unique_ptr<TControlHandle> Handle)
     : TComponent(Owner), FHandle(std::move(Handle)) {}
 
 TControl::~TControl() {
-  if (FHandle->Form)
-    FHandle->Form->Remove(*this);
+  if (FHandle->Form && FHandle->Form->LastFocus == FHandle->Window)
+    FHandle->Form->LastFocus = nullptr;
   if (FHandle->Window)
     DestroyWindow(FHandle->Window);
   if (FHandle->Font)

@@ -121,45 +121,6 @@ TFormWindow::~TFormWindow() {
   DeleteObject(Background);
 }
 
-void TFormWindow::Add(TControl &Control) {
-  TControlHandle &H = Control.Handle();
-  H.Form = this;
-  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
-    const int Id = 100 + int(Form.Controls().size()); // clear of IDOK and IDCANCEL
-    H.Window = CreateWindowExW(0, L"BUTTON", Widen(Button->Caption()).c_str(),
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, H.Bounds.left,
-                               H.Bounds.top, H.Bounds.right - H.Bounds.left,
-                               H.Bounds.bottom - H.Bounds.top, Window,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), Instance(), nullptr);
-    if (!H.Window)
-      throw Exception("Cannot create a button");
-    if (H.Font)
-      SendMessageW(H.Window, WM_SETFONT, reinterpret_cast<WPARAM>(H.Font), FALSE);
-  }
-}
-
-void TFormWindow::Remove(TControl &Control) {
-  if (LastFocus == Control.Handle().Window)
-    LastFocus = nullptr;
-}
-
-void TFormWindow::Show() {
-  // The dialog manager moves the focus in the children's z-order: make that
-  // the tab order. The first control in it starts with the focus.
-  const std::vector<TButton *> Order = Form.TabOrder();
-  for (TButton *Button : Order)
-    SetWindowPos(Button->Handle().Window, HWND_BOTTOM, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  if (!Order.empty())
-    LastFocus = Order.front()->Handle().Window;
-  ShowWindow(Window, SW_SHOWDEFAULT); // maximised or minimised when started so
-  UpdateWindow(Window);
-  // The focus too activates the window, should showing it not have (Wine
-  // activates its own windows when the X server says so, later).
-  if (LastFocus && !IsIconic(Window))
-    SetFocus(LastFocus);
-}
-
 LRESULT CALLBACK TFormWindow::Procedure(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   if (Message == WM_NCCREATE) {
     auto *Self = static_cast<TFormWindow *>(reinterpret_cast<CREATESTRUCTW *>(L)->lpCreateParams);
@@ -260,9 +221,39 @@ void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {
   FCanvas = std::make_unique<TWindowCanvas>(FWindow->Window);
 }
 
-void TForm::AddControl(TControl &Control) { FWindow->Add(Control); }
+void TForm::AddControl(TControl &Control) {
+  TControlHandle &H = Control.Handle();
+  H.Form = FWindow.get();
+  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
+    const int Id = 100 + int(Controls().size()); // clear of IDOK and IDCANCEL
+    H.Window = CreateWindowExW(0, L"BUTTON", Widen(Button->Caption()).c_str(),
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, H.Bounds.left,
+                               H.Bounds.top, H.Bounds.right - H.Bounds.left,
+                               H.Bounds.bottom - H.Bounds.top, FWindow->Window,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), Instance(), nullptr);
+    if (!H.Window)
+      throw Exception("Cannot create a button");
+    if (H.Font)
+      SendMessageW(H.Window, WM_SETFONT, reinterpret_cast<WPARAM>(H.Font), FALSE);
+  }
+}
 
-void TForm::Show() { FWindow->Show(); }
+void TForm::Show() {
+  // The dialog manager moves the focus in the children's z-order: make that
+  // the tab order. The first control in it starts with the focus.
+  const std::vector<TButton *> Order = TabOrder();
+  for (TButton *Button : Order)
+    SetWindowPos(Button->Handle().Window, HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (!Order.empty())
+    FWindow->LastFocus = Order.front()->Handle().Window;
+  ShowWindow(FWindow->Window, SW_SHOWDEFAULT); // maximised or minimised when started so
+  UpdateWindow(FWindow->Window);
+  // The focus too activates the window, should showing it not have (Wine
+  // activates its own windows when the X server says so, later).
+  if (FWindow->LastFocus && !IsIconic(FWindow->Window))
+    SetFocus(FWindow->LastFocus);
+}
 
 // Still true while minimised; false once the window is closed.
 bool TForm::Visible() const { return !FWindow->Closed; }

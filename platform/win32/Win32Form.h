@@ -14,12 +14,9 @@ public:
   TFormWindow(const TFormWindow &) = delete;
   TFormWindow &operator=(const TFormWindow &) = delete;
 
-  void Add(TControl &Control);
-  void Remove(TControl &Control);
-  void Show();
-
   HWND Window = nullptr;
-  bool Closed = false; // WM_DESTROY has come
+  bool Closed = false;      // WM_DESTROY has come
+  HWND LastFocus = nullptr; // the control to give the focus back to on activation
 
 private:
   static LRESULT CALLBACK Procedure(HWND Window, UINT Message, WPARAM W, LPARAM L);
@@ -28,5 +25,4 @@ private:
 
   TForm &Form;
   HBRUSH Background = nullptr; // the form's colour
-  HWND LastFocus = nullptr;    // the control to give the focus back to on activation
 };
