@@ -9,6 +9,7 @@
 #include "platform/Stretch.h"
 #include "platform/TForm.h"
 
+#include <vector>
 
 namespace {
 
