@@ -7,7 +7,7 @@
 namespace {
 
 constexpr TFontDescription ButtonFont = {
-    .Charset = ANSI_CHARSET, .Color = clWindowText, .Height = -16, .Name = "Arial Narrow", .Bold = true};
+    .Charset = TFontCharset::Ansi, .Color = clWindowText, .Height = -16, .Name = "Arial Narrow", .Bold = true};
 
 const TComponentDescription Components[] = {
     {.Class = TComponentClass::Image, .Name = "Image1",
@@ -31,7 +31,7 @@ const TFormDescription Form1Description = {
     .Left = 221, .Top = 178, .Width = 526, .Height = 480,
     .Caption = "Tamborel",
     .Color = clBtnFace,
-    .Font = {.Charset = DEFAULT_CHARSET, .Color = clWindowText, .Height = -11, .Name = "MS Sans Serif"},
+    .Font = {.Charset = TFontCharset::Default, .Color = clWindowText, .Height = -11, .Name = "MS Sans Serif"},
     .PixelsPerInch = 96,
     .TextHeight = 13,
     .OldCreateOrder = false,

@@ -85,9 +85,9 @@ unsigned long PixelValue(TColor Color) {
     return S;
   };
   const Visual *V = fl_visual->visual;
-  return static_cast<unsigned long>(GetRValue(Color)) << Shift(V->red_mask) |
-         static_cast<unsigned long>(GetGValue(Color)) << Shift(V->green_mask) |
-         static_cast<unsigned long>(GetBValue(Color)) << Shift(V->blue_mask);
+  return static_cast<unsigned long>(RedOf(Color)) << Shift(V->red_mask) |
+         static_cast<unsigned long>(GreenOf(Color)) << Shift(V->green_mask) |
+         static_cast<unsigned long>(BlueOf(Color)) << Shift(V->blue_mask);
 }
 
 // Ticks 0..7 of the cycle as the drawing code writes them.

@@ -4,7 +4,8 @@
 // canvas through the same pixel write; the baseline only stores, so the ratio
 // printed at the end is what the line walk and the dash pattern add.
 
-#include "platform/TMemoryCanvas.h"
+#include "MemoryCanvas.h"
+
 #include "render/DashState.h"
 #include "render/PatternLine.h"
 

@@ -29,6 +29,8 @@ public:
 
   // The owned component called Name, or nullptr.
   TComponent *FindComponent(const std::string &Name) const;
+  // The owned components, in creation order.
+  const std::vector<TComponent *> &Components() const { return FComponents; }
 
   // Destroys the owned components, newest first.
   void DestroyComponents();

@@ -14,12 +14,13 @@ class TForm;
 inline constexpr TColor clBtnFace = 0x00C0C0C0;
 inline constexpr TColor clWindowText = 0x00000000;
 
-enum TFontCharset { DEFAULT_CHARSET = 1, ANSI_CHARSET = 0 };
+// The character set a font is asked for in, with the design's numbers.
+enum class TFontCharset { Ansi = 0, Default = 1 };
 
 enum TAlign { alNone, alClient };
 
 struct TFontDescription {
-  TFontCharset Charset = DEFAULT_CHARSET;
+  TFontCharset Charset = TFontCharset::Default;
   TColor Color = clWindowText;
   int Height = -11; // negative: character height in pixels at the design's PixelsPerInch
   const char *Name = "MS Sans Serif";

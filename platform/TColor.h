@@ -8,6 +8,6 @@ using TColor = std::uint32_t;
 inline constexpr TColor clRed = 0x000000FF;
 inline constexpr TColor clWhite = 0x00FFFFFF;
 
-inline constexpr std::uint8_t GetRValue(TColor Color) { return Color & 0xFF; }
-inline constexpr std::uint8_t GetGValue(TColor Color) { return (Color >> 8) & 0xFF; }
-inline constexpr std::uint8_t GetBValue(TColor Color) { return (Color >> 16) & 0xFF; }
+inline constexpr std::uint8_t RedOf(TColor Color) { return Color & 0xFF; }
+inline constexpr std::uint8_t GreenOf(TColor Color) { return (Color >> 8) & 0xFF; }
+inline constexpr std::uint8_t BlueOf(TColor Color) { return (Color >> 16) & 0xFF; }

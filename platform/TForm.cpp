@@ -6,6 +6,7 @@
 #include "TControl.h"
 #include "TTimer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -27,6 +28,12 @@ TForm::TForm(TComponent *Owner, const TFormDescription &Description) : TComponen
     DestroyComponents();
     throw;
   }
+}
+
+TForm::~TForm() {
+  // The controls live in the window: they go first, before the window goes
+  // with the members.
+  DestroyComponents();
 }
 
 TCanvas *TForm::Canvas() const { return FCanvas.get(); }
@@ -111,4 +118,40 @@ void TForm::ChangePixelsPerInch(int PixelsPerInch) {
       Button->SetFont(Place.FontName.c_str(), Scale(Place.FontHeight), Place.FontBold);
     Control->SetBounds(Scale(Place.Left), Scale(Place.Top), Scale(Place.Width), Scale(Place.Height));
   }
+}
+
+std::vector<TControl *> TForm::Controls() const {
+  std::vector<TControl *> Found;
+  for (TComponent *Component : Components())
+    if (auto *Control = dynamic_cast<TControl *>(Component))
+      Found.push_back(Control);
+  return Found;
+}
+
+std::vector<TButton *> TForm::TabOrder() const {
+  std::vector<TButton *> Order;
+  for (TComponent *Component : Components())
+    if (auto *Button = dynamic_cast<TButton *>(Component); Button && Button->TabOrder >= 0)
+      Order.push_back(Button);
+  std::stable_sort(Order.begin(), Order.end(),
+                   [](TButton *A, TButton *B) { return A->TabOrder < B->TabOrder; });
+  return Order;
+}
+
+TButton *TForm::NextInTabOrder(const TControl *From, int Step) const {
+  const std::vector<TButton *> Order = TabOrder();
+  if (Order.empty())
+    return nullptr;
+  const int Count = static_cast<int>(Order.size());
+  const auto At = std::find(Order.begin(), Order.end(), From);
+  if (At == Order.end())
+    return Step > 0 ? Order.front() : Order.back();
+  const int Current = static_cast<int>(At - Order.begin());
+  return Order[((Current + Step) % Count + Count) % Count];
+}
+
+void TForm::ClientResized(int Width, int Height) {
+  for (TControl *Control : Controls())
+    if (Control->Align == alClient)
+      Control->SetBounds(0, 0, Width, Height);
 }

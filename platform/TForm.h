@@ -2,9 +2,11 @@
 // A top-level window built from a form description, with a canvas onto its
 // client area.
 //
-// Loading the description is portable (platform/TForm.cpp); each window
-// system implements the members marked "window system" in its own folder,
-// and defines TFormWindow.
+// Loading the description and the rules every window system shares (tab
+// order, controls aligned to the client area, a change of screen DPI) are
+// portable (platform/TForm.cpp); each window system implements the members
+// marked "window system" in its own folder, and defines TFormWindow, which
+// calls those rules.
 
 #include "Classes.h"
 #include "Exception.h"
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class TButton;
 class TControl;
 class TFormWindow;
 
@@ -23,7 +26,7 @@ public:
   // Creates the window and its components from Description, scaling the
   // controls when the screen's pixels per inch differ from the design's.
   TForm(TComponent *Owner, const TFormDescription &Description);
-  ~TForm() override; // window system
+  ~TForm() override;
 
   void Show();          // window system
   bool Visible() const; // window system: false once the window is closed
@@ -42,6 +45,21 @@ protected:
   }
 
 private:
+  friend class TFormWindow; // the window system's window, which calls the rules below
+
+  // The controls, in creation order: later ones lie on top.
+  std::vector<TControl *> Controls() const;
+  // The buttons that take the focus (TabOrder 0 and up) in tab order, equal
+  // TabOrders in creation order. The first one starts with the focus.
+  std::vector<TButton *> TabOrder() const;
+  // The button Step places on from From in tab order, round from the end to
+  // the start and back; from a control outside it (or none), the first for a
+  // step forwards, the last for one back. nullptr when no button takes the focus.
+  TButton *NextInTabOrder(const TControl *From, int Step) const;
+  // The client area is Width x Height now (shown, resized): the controls
+  // aligned to it fill it. The window system calls it at every change.
+  void ClientResized(int Width, int Height);
+
   // Where a control was designed to be, and its font, for laying it out
   // again at another DPI.
   struct TDesignedPlace {

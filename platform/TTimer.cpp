@@ -3,6 +3,24 @@
 #include "Exception.h"
 #include "TApplication.h"
 
+#include <utility>
+
+namespace {
+
+#ifdef TAMBOREL_FIRST_TIMER_START_FAILS
+// A build for the tests that follow "Start" down its failure path
+// (tests/x11/reliability/FailTimerStart.cpp): the first start finds no timer,
+// as on a system that has run out.
+bool StartFails() {
+  static bool Failed = false;
+  return !std::exchange(Failed, true);
+}
+#else
+constexpr bool StartFails() { return false; }
+#endif
+
+} // namespace
+
 TTimer::~TTimer() {
   if (FRunning)
     StopTicking();
@@ -29,9 +47,7 @@ void TTimer::Restart() {
   }
   if (!FEnabled || FInterval <= 0 || !OnTimer)
     return;
-  const bool Started = !FailNextStart && StartTicking();
-  FailNextStart = false;
-  if (!Started)
+  if (StartFails() || !StartTicking())
     throw EOutOfResources("Not enough timers available");
   FRunning = true;
 }

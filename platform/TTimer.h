@@ -26,10 +26,6 @@ public:
 
   TNotifyEvent OnTimer;
 
-  // For tests of the failure path: the next start fails as if the system had
-  // no timer left.
-  static inline bool FailNextStart = false;
-
   // Called by the window system at every tick: runs OnTimer as the event
   // loop runs any handler, nesting at most one tick inside another.
   void Tick();

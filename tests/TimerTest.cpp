@@ -16,6 +16,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,6 +44,8 @@ std::vector<TRequest> Requests;
 // that is.
 std::set<TTimer *> Scheduled;
 std::vector<std::string> Misuse;
+// The next start finds no timer to be had, as on a system that has run out.
+bool FailNextStart = false;
 
 class TTimerTest : public ::testing::Test {
 protected:
@@ -50,11 +53,11 @@ protected:
     Requests.clear();
     Scheduled.clear();
     Misuse.clear();
-    TTimer::FailNextStart = false;
+    FailNextStart = false;
   }
   void TearDown() override {
     EXPECT_EQ(Misuse, std::vector<std::string>{});
-    TTimer::FailNextStart = false;
+    FailNextStart = false;
   }
 
   // A timer set up as the form sets up its own: disabled while its handler
@@ -153,10 +156,10 @@ TEST_F(TTimerTest, WithNoHandlerNothingStarts) {
 // starts it.
 TEST_F(TTimerTest, AFailedStartLeavesItEnabledWithNothingToStop) {
   std::unique_ptr<TTimer> Timer(NewTimer(200, false, Nothing));
-  TTimer::FailNextStart = true;
+  FailNextStart = true;
   EXPECT_THROW(Timer->SetEnabled(true), EOutOfResources);
   EXPECT_TRUE(Timer->Enabled());
-  EXPECT_FALSE(TTimer::FailNextStart) << "only one start fails";
+  EXPECT_FALSE(FailNextStart) << "only one start fails";
   Timer->SetEnabled(false);
   EXPECT_EQ(Made(), std::vector<TRequest>{});
   Timer->SetEnabled(true);
@@ -216,6 +219,8 @@ TEST_F(TTimerTest, AFailingTickIsShownAndTheTimerTicksOn) {
 extern const char *const *const ApplicationIcon = nullptr;
 
 bool TTimer::StartTicking() {
+  if (std::exchange(FailNextStart, false))
+    return false;
   Requests.push_back(Started(*this, FInterval));
   if (!Scheduled.insert(this).second)
     Misuse.push_back("a second start of a timer already scheduled");

@@ -1,8 +1,9 @@
 // Controls in a web page: a button's element, caption and font; the
 // picture's bounds (the form paints it).
 
-#include "WebForm.h"
+#include "WebControls.h"
 
+#include "WebForm.h"
 #include "WebPage.h"
 #include "platform/TApplication.h"
 

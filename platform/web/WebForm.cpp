@@ -11,7 +11,6 @@
 #include "platform/TForm.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -39,36 +38,16 @@ void PaintPicture(TWindowCanvas &Canvas, TImage &Image) {
 
 } // namespace
 
-TFormWindow::TFormWindow(const TFormDescription &D, int Width, int Height)
+TFormWindow::TFormWindow(TForm &Form, const TFormDescription &D, int Width, int Height)
     : ClientWidth(std::max(Width - 2 * Border, 0)),
-      ClientHeight(std::max(Height - CaptionHeight - 2 * Border, 0)), Colour(D.Color) {
+      ClientHeight(std::max(Height - CaptionHeight - 2 * Border, 0)), Form(Form), Colour(D.Color) {
   WebCreateForm(this, D.Caption, D.Color, ClientWidth, ClientHeight, Border, CaptionHeight);
 }
 
-TFormWindow::~TFormWindow() {
-  // Controls still here outlive the window only when the form's constructor
-  // failed: they forget it.
-  for (TControl *Control : Controls)
-    Control->Handle().Form = nullptr;
-  WebDestroyForm(this);
-}
-
-void TFormWindow::Add(TControl &Control) {
-  TControlHandle &H = Control.Handle();
-  H.Form = this;
-  Controls.push_back(&Control);
-  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
-    WebAddButton(this, &H, Control.Name.c_str(), Button->Caption().c_str());
-    H.Element = true;
-    WebSetBounds(&H, H.Left, H.Top, H.Width, H.Height);
-    if (!H.FontName.empty())
-      WebSetFont(&H, H.FontName.c_str(), H.FontHeight, H.FontBold);
-    CoverButtons();
-  }
-}
+// The form destroys its controls before its window.
+TFormWindow::~TFormWindow() { WebDestroyForm(this); }
 
 void TFormWindow::Remove(TControl &Control) {
-  Controls.erase(std::remove(Controls.begin(), Controls.end(), &Control), Controls.end());
   TControlHandle &H = Control.Handle();
   if (H.Element)
     WebRemoveButton(&H);
@@ -81,38 +60,14 @@ void TFormWindow::CoverButtons() {
   if (!Canvas)
     return;
   Canvas->UncoverAll();
-  for (TControl *Control : Controls)
+  for (TControl *Control : Form.Controls())
     if (const TControlHandle &H = Control->Handle(); H.Element)
       Canvas->Cover(H.Left, H.Top, H.Width, H.Height);
 }
 
-void TFormWindow::Show() {
-  // The window's size is final now: a picture aligned to the client area
-  // fills it.
-  for (TControl *Control : Controls)
-    if (Control->Align == alClient)
-      Control->SetBounds(0, 0, ClientWidth, ClientHeight);
-
-  // The page's tab order is the buttons' order in it; the first one starts
-  // with the focus.
-  std::vector<TButton *> Order;
-  for (TControl *Control : Controls)
-    if (auto *Button = dynamic_cast<TButton *>(Control))
-      Order.push_back(Button);
-  const auto Key = [](TButton *Button) { return std::pair(Button->TabOrder < 0, Button->TabOrder); };
-  std::stable_sort(Order.begin(), Order.end(), [&](TButton *A, TButton *B) { return Key(A) < Key(B); });
-  for (TButton *Button : Order)
-    WebPlaceInTabOrder(&Button->Handle(), Button->TabOrder >= 0);
-
-  Paint();
-  WebShowForm(this);
-  if (!Order.empty() && Order.front()->TabOrder >= 0)
-    Order.front()->SetFocus();
-}
-
 void TFormWindow::Paint() {
   std::fill(Canvas->Pixels.begin(), Canvas->Pixels.end(), TWindowCanvas::Opaque(Colour));
-  for (TControl *Control : Controls)
+  for (TControl *Control : Form.Controls())
     if (auto *Image = dynamic_cast<TImage *>(Control))
       PaintPicture(*Canvas, *Image);
   Canvas->Invalidate();
@@ -123,26 +78,51 @@ void TFormWindow::Paint() {
 
 void TForm::TWindowDeleter::operator()(TFormWindow *Window) const { delete Window; }
 
-TForm::~TForm() {
-  // The buttons are elements inside the form's: take them out first.
-  DestroyComponents();
-}
-
 // The page's pixels: 96 to the inch, as CSS pixels are by definition. The
 // page shows each as a block of whole device pixels that suits the screen
 // (WebPage.js), the canvas's pixels with it.
 int TForm::ScreenPixelsPerInch() { return 96; }
 
 void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {
-  FWindow.reset(new TFormWindow(D, Width, Height));
+  FWindow.reset(new TFormWindow(*this, D, Width, Height));
   auto Canvas = std::make_unique<TWindowCanvas>(FWindow.get(), FWindow->ClientWidth, FWindow->ClientHeight);
   FWindow->Canvas = Canvas.get();
   FCanvas = std::move(Canvas);
 }
 
-void TForm::AddControl(TControl &Control) { FWindow->Add(Control); }
+void TForm::AddControl(TControl &Control) {
+  TControlHandle &H = Control.Handle();
+  H.Form = FWindow.get();
+  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
+    WebAddButton(FWindow.get(), &H, Control.Name.c_str(), Button->Caption().c_str());
+    H.Element = true;
+    WebSetBounds(&H, H.Left, H.Top, H.Width, H.Height);
+    if (!H.FontName.empty())
+      WebSetFont(&H, H.FontName.c_str(), H.FontHeight, H.FontBold);
+    FWindow->CoverButtons();
+  }
+}
 
-void TForm::Show() { FWindow->Show(); }
+void TForm::Show() {
+  // The window's size is final now: a picture aligned to the client area
+  // fills it.
+  ClientResized(FWindow->ClientWidth, FWindow->ClientHeight);
+
+  // The page's tab order is the buttons' order in it: those that take the
+  // focus in tab order, then the others, out of it. The first one starts
+  // with the focus.
+  const std::vector<TButton *> Order = TabOrder();
+  for (TButton *Button : Order)
+    WebPlaceInTabOrder(&Button->Handle(), true);
+  for (TControl *Control : Controls())
+    if (auto *Button = dynamic_cast<TButton *>(Control); Button && Button->TabOrder < 0)
+      WebPlaceInTabOrder(&Button->Handle(), false);
+
+  FWindow->Paint();
+  WebShowForm(FWindow.get());
+  if (!Order.empty())
+    Order.front()->SetFocus();
+}
 
 // A page's window cannot be closed while the program runs: closing the tab
 // ends the page, program and all.

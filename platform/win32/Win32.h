@@ -2,11 +2,6 @@
 // What the Win32 files share: the hidden window that receives the timers'
 // ticks and the "show the queued messages" request, and UTF-8 to UTF-16.
 
-// The form description names two charsets as the system's headers do. Seen
-// first, they stay enumerators; the system's macros of the same values take
-// over after <windows.h>.
-#include "platform/FormDescription.h"
-
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -14,10 +9,6 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-// The colour's channels are TColor.h's functions, not the system's macros.
-#undef GetRValue
-#undef GetGValue
-#undef GetBValue
 
 #include <string>
 

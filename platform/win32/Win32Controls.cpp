@@ -1,14 +1,17 @@
 // Controls on Win32: a button's window, caption and font; the picture's
 // bounds (the form paints it).
 
+#include "Win32Controls.h"
+
 #include "Win32Form.h"
 
 TControl::TControl(TComponent *Owner, std::unique_ptr<TControlHandle> Handle)
     : TComponent(Owner), FHandle(std::move(Handle)) {}
 
 TControl::~TControl() {
-  if (FHandle->Form)
-    FHandle->Form->Remove(*this);
+  // The form gives the focus back to no button that has gone.
+  if (FHandle->Form && FHandle->Form->LastFocus == FHandle->Window)
+    FHandle->Form->LastFocus = nullptr;
   if (FHandle->Window)
     DestroyWindow(FHandle->Window);
   if (FHandle->Font)

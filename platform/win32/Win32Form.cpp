@@ -9,7 +9,7 @@
 #include "platform/Stretch.h"
 #include "platform/TForm.h"
 
-#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -105,8 +105,8 @@ RECT PaintPicture(HDC Dc, TImage &Image, const RECT &Clip) {
 
 } // namespace
 
-TFormWindow::TFormWindow(const TFormDescription &D, int Width, int Height)
-    : Background(CreateSolidBrush(D.Color)) {
+TFormWindow::TFormWindow(TForm &Form, const TFormDescription &D, int Width, int Height)
+    : Form(Form), Background(CreateSolidBrush(D.Color)) {
   RegisterFormClass(Procedure);
   Window = CreateWindowExW(0, FormClass, Widen(D.Caption).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                            D.Left, D.Top, Width, Height, nullptr, nullptr, Instance(), this);
@@ -120,57 +120,6 @@ TFormWindow::~TFormWindow() {
   if (!Closed)
     DestroyWindow(Window);
   DeleteObject(Background);
-}
-
-void TFormWindow::Add(TControl &Control) {
-  TControlHandle &H = Control.Handle();
-  H.Form = this;
-  Controls.push_back(&Control);
-  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
-    const int Id = 100 + int(Controls.size()); // clear of IDOK and IDCANCEL
-    H.Window = CreateWindowExW(0, L"BUTTON", Widen(Button->Caption()).c_str(),
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, H.Bounds.left,
-                               H.Bounds.top, H.Bounds.right - H.Bounds.left,
-                               H.Bounds.bottom - H.Bounds.top, Window,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), Instance(), nullptr);
-    if (!H.Window)
-      throw Exception("Cannot create a button");
-    if (H.Font)
-      SendMessageW(H.Window, WM_SETFONT, reinterpret_cast<WPARAM>(H.Font), FALSE);
-  }
-}
-
-void TFormWindow::Remove(TControl &Control) {
-  Controls.erase(std::remove(Controls.begin(), Controls.end(), &Control), Controls.end());
-  if (LastFocus == Control.Handle().Window)
-    LastFocus = nullptr;
-}
-
-std::vector<TButton *> TFormWindow::TabOrder() const {
-  std::vector<TButton *> Order;
-  for (TControl *Control : Controls)
-    if (auto *Button = dynamic_cast<TButton *>(Control); Button && Button->TabOrder >= 0)
-      Order.push_back(Button);
-  std::stable_sort(Order.begin(), Order.end(),
-                   [](TButton *A, TButton *B) { return A->TabOrder < B->TabOrder; });
-  return Order;
-}
-
-void TFormWindow::Show() {
-  // The dialog manager moves the focus in the children's z-order: make that
-  // the tab order. The first control in it starts with the focus.
-  const std::vector<TButton *> Order = TabOrder();
-  for (TButton *Button : Order)
-    SetWindowPos(Button->Handle().Window, HWND_BOTTOM, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  if (!Order.empty())
-    LastFocus = Order.front()->Handle().Window;
-  ShowWindow(Window, SW_SHOWDEFAULT); // maximised or minimised when started so
-  UpdateWindow(Window);
-  // The focus too activates the window, should showing it not have (Wine
-  // activates its own windows when the X server says so, later).
-  if (LastFocus && !IsIconic(Window))
-    SetFocus(LastFocus);
 }
 
 LRESULT CALLBACK TFormWindow::Procedure(HWND Window, UINT Message, WPARAM W, LPARAM L) {
@@ -191,9 +140,7 @@ LRESULT TFormWindow::Handle(UINT Message, WPARAM W, LPARAM L) {
     Paint();
     return 0;
   case WM_SIZE:
-    for (TControl *Control : Controls)
-      if (Control->Align == alClient)
-        Control->SetBounds(0, 0, LOWORD(L), HIWORD(L));
+    Form.ClientResized(LOWORD(L), HIWORD(L));
     return 0;
   case WM_COMMAND:
     // A button's click, or Enter on the focused button (the dialog manager
@@ -201,7 +148,7 @@ LRESULT TFormWindow::Handle(UINT Message, WPARAM W, LPARAM L) {
     // nothing.
     if (HIWORD(W) == BN_CLICKED && L) {
       HWND From = reinterpret_cast<HWND>(L);
-      if (TButton *Button = ButtonOf(Controls, From);
+      if (TButton *Button = ButtonOf(Form.Controls(), From);
           Button && (LOWORD(W) == IDOK || LOWORD(W) == GetDlgCtrlID(From)))
         Application->DispatchEvent(Button->OnClick, Button);
     }
@@ -229,8 +176,7 @@ LRESULT TFormWindow::Handle(UINT Message, WPARAM W, LPARAM L) {
     // the buttons and their font as loading lays them out at the new DPI, the
     // size and place the system suggests, and everything painted again. The
     // figures keep their pixel coordinates.
-    if (OnDpiChanged)
-      OnDpiChanged(HIWORD(W));
+    Form.ChangePixelsPerInch(HIWORD(W));
     const RECT &Suggested = *reinterpret_cast<const RECT *>(L);
     SetWindowPos(Window, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
                  Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -250,7 +196,7 @@ void TFormWindow::Paint() {
   // The DC is the window's own, the canvas's too: what is set here goes.
   const int Saved = SaveDC(Dc);
   // The pictures, in creation order; the form's colour wherever none lies.
-  for (TControl *Control : Controls)
+  for (TControl *Control : Form.Controls())
     if (auto *Image = dynamic_cast<TImage *>(Control)) {
       const RECT Area = PaintPicture(Dc, *Image, Paint.rcPaint);
       ExcludeClipRect(Dc, Area.left, Area.top, Area.right, Area.bottom);
@@ -264,11 +210,6 @@ void TFormWindow::Paint() {
 
 void TForm::TWindowDeleter::operator()(TFormWindow *Window) const { delete Window; }
 
-TForm::~TForm() {
-  // The buttons are child windows of the form's: destroy them first.
-  DestroyComponents();
-}
-
 int TForm::ScreenPixelsPerInch() {
   HDC Screen = GetDC(nullptr);
   const int Dpi = GetDeviceCaps(Screen, LOGPIXELSY);
@@ -277,14 +218,43 @@ int TForm::ScreenPixelsPerInch() {
 }
 
 void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {
-  FWindow.reset(new TFormWindow(D, Width, Height));
-  FWindow->OnDpiChanged = [this](int PixelsPerInch) { ChangePixelsPerInch(PixelsPerInch); };
+  FWindow.reset(new TFormWindow(*this, D, Width, Height));
   FCanvas = std::make_unique<TWindowCanvas>(FWindow->Window);
 }
 
-void TForm::AddControl(TControl &Control) { FWindow->Add(Control); }
+void TForm::AddControl(TControl &Control) {
+  TControlHandle &H = Control.Handle();
+  H.Form = FWindow.get();
+  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
+    const int Id = 100 + int(Controls().size()); // clear of IDOK and IDCANCEL
+    H.Window = CreateWindowExW(0, L"BUTTON", Widen(Button->Caption()).c_str(),
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, H.Bounds.left,
+                               H.Bounds.top, H.Bounds.right - H.Bounds.left,
+                               H.Bounds.bottom - H.Bounds.top, FWindow->Window,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), Instance(), nullptr);
+    if (!H.Window)
+      throw Exception("Cannot create a button");
+    if (H.Font)
+      SendMessageW(H.Window, WM_SETFONT, reinterpret_cast<WPARAM>(H.Font), FALSE);
+  }
+}
 
-void TForm::Show() { FWindow->Show(); }
+void TForm::Show() {
+  // The dialog manager moves the focus in the children's z-order: make that
+  // the tab order. The first control in it starts with the focus.
+  const std::vector<TButton *> Order = TabOrder();
+  for (TButton *Button : Order)
+    SetWindowPos(Button->Handle().Window, HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (!Order.empty())
+    FWindow->LastFocus = Order.front()->Handle().Window;
+  ShowWindow(FWindow->Window, SW_SHOWDEFAULT); // maximised or minimised when started so
+  UpdateWindow(FWindow->Window);
+  // The focus too activates the window, should showing it not have (Wine
+  // activates its own windows when the X server says so, later).
+  if (FWindow->LastFocus && !IsIconic(FWindow->Window))
+    SetFocus(FWindow->LastFocus);
+}
 
 // Still true while minimised; false once the window is closed.
 bool TForm::Visible() const { return !FWindow->Closed; }

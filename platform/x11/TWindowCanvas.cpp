@@ -48,7 +48,7 @@ void TWindowCanvas::SendRun() {
     if (!FRun->Gc)
       FRun->Gc = XCreateGC(fl_display, Target, 0, nullptr);
     XSetForeground(fl_display, FRun->Gc,
-                   fl_xpixel(GetRValue(FRun->Color), GetGValue(FRun->Color), GetBValue(FRun->Color)));
+                   fl_xpixel(RedOf(FRun->Color), GreenOf(FRun->Color), BlueOf(FRun->Color)));
     XDrawPoints(fl_display, Target, FRun->Gc, FRun->Points.data(), static_cast<int>(FRun->Points.size()),
                 CoordModeOrigin);
   }

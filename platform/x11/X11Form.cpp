@@ -11,25 +11,24 @@
 #include <FL/x.H>
 #include <X11/Xresource.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <vector>
 
 namespace {
 
 Fl_Color ToFlColor(TColor Color) {
-  return fl_rgb_color(GetRValue(Color), GetGValue(Color), GetBValue(Color));
+  return fl_rgb_color(RedOf(Color), GreenOf(Color), BlueOf(Color));
 }
 
 } // namespace
 
-// The form's top-level window. Its children are the controls' widgets; it
-// lays out alClient controls itself and leaves the others where they are.
+// The form's top-level window. Its children are the controls' widgets; the
+// form lays them out (alClient ones at every resize) and says which one Tab
+// moves the focus to.
 class TFormWindow : public Fl_Window {
 public:
-  TFormWindow(int X, int Y, int W, int H) : Fl_Window(X, Y, W, H) {
+  TFormWindow(TForm &Form, int X, int Y, int W, int H) : Fl_Window(X, Y, W, H), Form(Form) {
     end();
     callback([](Fl_Widget *Window, void *) {
       // Escape closes FLTK windows by default; a form closes from its frame only.
@@ -39,11 +38,11 @@ public:
     });
   }
 
+  ~TFormWindow() override { Fl::remove_system_handler(FrameChanged); }
+
   void resize(int X, int Y, int W, int H) override {
     Fl_Window::resize(X, Y, W, H);
-    for (TControl *Control : Controls)
-      if (Control->Align == alClient)
-        Control->SetBounds(0, 0, W, H);
+    Form.ClientResized(W, H);
   }
 
   int handle(int Event) override {
@@ -57,21 +56,12 @@ public:
 
   // Gives focus to the control Step places on from the focused one in tab order.
   void MoveFocus(int Step) {
-    std::vector<TButton *> Order;
-    for (TControl *Control : Controls)
-      if (auto *Button = dynamic_cast<TButton *>(Control); Button && Button->TabOrder >= 0)
-        Order.push_back(Button);
-    if (Order.empty())
-      return;
-    std::stable_sort(Order.begin(), Order.end(),
-                     [](TButton *A, TButton *B) { return A->TabOrder < B->TabOrder; });
-    const int Count = static_cast<int>(Order.size());
-    int Current = -1;
-    for (int I = 0; I < Count; ++I)
-      if (Fl::focus() && Order[I]->Handle().Widget->contains(Fl::focus()))
-        Current = I;
-    const int Next = Current < 0 ? (Step > 0 ? 0 : Count - 1) : ((Current + Step) % Count + Count) % Count;
-    Order[Next]->SetFocus();
+    const TControl *Focused = nullptr;
+    for (TControl *Control : Form.Controls())
+      if (Fl::focus() && Control->Handle().Widget->contains(Fl::focus()))
+        Focused = Control;
+    if (TButton *Next = Form.NextInTabOrder(Focused, Step))
+      Next->SetFocus();
   }
 
   // Puts the frame's outer corner at Outer's and gives the window Outer's
@@ -105,7 +95,7 @@ public:
            w() == Outer.W - Placed.Left - Placed.Right && h() == Outer.H - Placed.Top - Placed.Bottom;
   }
 
-  std::vector<TControl *> Controls; // in creation order: later ones lie on top
+  TForm &Form;
   struct {
     int X = 0, Y = 0, W = 0, H = 0;
   } Outer;              // the place and size asked for, frame included, in screen pixels
@@ -113,12 +103,6 @@ public:
 };
 
 void TForm::TWindowDeleter::operator()(TFormWindow *Window) const { delete Window; }
-
-TForm::~TForm() {
-  Fl::remove_system_handler(TFormWindow::FrameChanged);
-  // The controls' widgets live in the window: destroy them first.
-  DestroyComponents();
-}
 
 namespace {
 
@@ -155,7 +139,7 @@ int TForm::ScreenPixelsPerInch() {
 }
 
 void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {
-  FWindow.reset(new TFormWindow(D.Left, D.Top, Width, Height));
+  FWindow.reset(new TFormWindow(*this, D.Left, D.Top, Width, Height));
   FWindow->Outer = {D.Left, D.Top, Width, Height};
   FWindow->copy_label(D.Caption);
   FWindow->color(ToFlColor(D.Color));
@@ -168,7 +152,6 @@ void TForm::AddControl(TControl &Control) {
   if (dynamic_cast<TImage *>(&Control))
     Widget.color(FWindow->color()); // shown where there is no picture
   FWindow->add(Widget);
-  FWindow->Controls.push_back(&Control);
 }
 
 void TForm::Show() {

@@ -57,7 +57,7 @@ int Writes(int Count, char **Operations) {
     }
   }
   for (const TPixelWrite &W : Canvas.Writes)
-    std::printf("%d %d %d %d %d\n", W.X, W.Y, GetRValue(W.Color), GetGValue(W.Color), GetBValue(W.Color));
+    std::printf("%d %d %d %d %d\n", W.X, W.Y, RedOf(W.Color), GreenOf(W.Color), BlueOf(W.Color));
   return 0;
 }
 

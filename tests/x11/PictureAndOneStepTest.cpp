@@ -100,8 +100,8 @@ TEST_F(TShallowScreen, ShowsThePictureDitheredAndTheLineExact) {
   for (std::size_t I = 0; I < Picture.Pixels.size(); ++I) {
     const TColor Want = Picture.Pixels[I], Got = Background.Pixels[I];
     const auto Near = [](int A, int B, int Step) { return A - B < Step && B - A < Step; };
-    if (Near(GetRValue(Want), GetRValue(Got), 8) && Near(GetGValue(Want), GetGValue(Got), 4) &&
-        Near(GetBValue(Want), GetBValue(Got), 8))
+    if (Near(RedOf(Want), RedOf(Got), 8) && Near(GreenOf(Want), GreenOf(Got), 4) &&
+        Near(BlueOf(Want), BlueOf(Got), 8))
       Tolerated.Pixels[I] = Got;
   }
   EXPECT_TRUE(MatchesOutsideButtons(Tolerated, Background))

@@ -103,8 +103,8 @@ void WritePpm(const TScreenshot &Shot, const std::filesystem::path &File) {
   std::ofstream Out(File, std::ios::binary);
   Out << "P6\n" << Shot.Width << ' ' << Shot.Height << "\n255\n";
   for (const TColor C : Shot.Pixels) {
-    const char Rgb[3] = {static_cast<char>(GetRValue(C)), static_cast<char>(GetGValue(C)),
-                         static_cast<char>(GetBValue(C))};
+    const char Rgb[3] = {static_cast<char>(RedOf(C)), static_cast<char>(GreenOf(C)),
+                         static_cast<char>(BlueOf(C))};
     Out.write(Rgb, 3);
   }
 }

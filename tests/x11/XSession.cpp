@@ -696,8 +696,8 @@ unsigned long TXSession::PixelValue(TColor Colour) const {
     return static_cast<unsigned long>(Bits >= 8 ? Value << (Bits - 8) : Value >> (8 - Bits))
            << Shift(Mask);
   };
-  return Place(GetRValue(Colour), Screen->red_mask) | Place(GetGValue(Colour), Screen->green_mask) |
-         Place(GetBValue(Colour), Screen->blue_mask);
+  return Place(RedOf(Colour), Screen->red_mask) | Place(GreenOf(Colour), Screen->green_mask) |
+         Place(BlueOf(Colour), Screen->blue_mask);
 }
 
 unsigned long TXSession::MapCover(const TRect &Area, TColor Colour) {

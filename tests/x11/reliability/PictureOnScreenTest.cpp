@@ -114,7 +114,7 @@ TEST_P(TPictureOnScreen, IsTheFileAsDjpegDecodesItStretchedByTheRule) {
                    {"bottom right, yellow", Right, Bottom, {240, 230, 20}}};
     for (const auto &C : Corners) {
       const TColor Shown = Shot->At(C.X, C.Y);
-      const int Got[3] = {GetRValue(Shown), GetGValue(Shown), GetBValue(Shown)};
+      const int Got[3] = {RedOf(Shown), GreenOf(Shown), BlueOf(Shown)};
       for (int Channel = 0; Channel < 3; ++Channel)
         EXPECT_NEAR(Got[Channel], C.Rgb[Channel], 24) << C.Name << ", channel " << Channel;
     }

@@ -68,7 +68,7 @@ std::string Picture(const char *Name) { return std::string(TAMBOREL_PICTURE_DIR)
 bool Grey(const TScreenshot &Shot, const std::vector<TRect> &Holes) {
   TScreenshot Flat = Shot;
   for (TColor &C : Flat.Pixels)
-    C = GetGValue(C) * 0x010101u;
+    C = GreenOf(C) * 0x010101u;
   return SameOutside(Shot, Flat, Holes);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// A canvas over a plain width x height array of colours, row by row.
-// Writes outside it are dropped, as on a window.
+// A canvas over a plain width x height array of colours, row by row, which
+// the rasteriser benchmark draws on. Writes outside it are dropped, as on a
+// window.
 
-#include "TCanvas.h"
+#include "platform/TCanvas.h"
 
 #include <vector>
 
