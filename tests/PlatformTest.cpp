@@ -79,7 +79,7 @@ TEST(TJPEGImageTest, DecodesAsDjpegDoesWithTheFloatDct) {
   }
 }
 
-// The corner picture as cmake/ProgramVariants.cmake paints it, before
+// The corner picture as tests/variants/ProgramVariants.cmake paints it, before
 // compression: a colour of its own in each corner. Decoded, each corner
 // must come out near its colour, whatever djpeg says.
 TEST(TJPEGImageTest, KeepsEachCornerInItsPlace) {

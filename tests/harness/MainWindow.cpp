@@ -34,11 +34,9 @@ std::optional<TTamborelWindow> WaitForTamborelWindow(TXSession &Session, TDurati
   return Found;
 }
 
-TRect InWindow(const TRect &Outer, const TRect &Area) {
-  return {Area.Left - Outer.Left, Area.Top - Outer.Top, Area.Width, Area.Height};
+TRect TTamborelWindow::ClientInWindow() const {
+  return {Client.Left - Outer.Left, Client.Top - Outer.Top, Client.Width, Client.Height};
 }
-
-TRect TTamborelWindow::ClientInWindow() const { return InWindow(Outer, Client); }
 
 void TTamborelWindow::NameButtons() {
   // "Start"/"Stop" sits above "One Step".

@@ -27,9 +27,6 @@ struct TTamborelWindow {
   void NameButtons();
 };
 
-// Area, a part of the screen, in the coordinates of the window at Outer.
-TRect InWindow(const TRect &Outer, const TRect &Area);
-
 // The program's main window once it is viewable with both buttons; none
 // when Timeout runs out first, or as soon as GiveUp (if given) returns true.
 std::optional<TTamborelWindow> WaitForTamborelWindow(TXSession &Session, TDuration Timeout,

@@ -14,6 +14,7 @@
 #include "platform/TColor.h"
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +120,14 @@ public:
   unsigned long PixelValue(TColor Colour) const;
 
 private:
+  // Sends To a client message of Type about Window, with Data as its first
+  // 32-bit items; Mask is the event mask XSendEvent is given (0: to the
+  // client that made To).
+  void SendMessage(unsigned long To, unsigned long Window, const char *Type, std::initializer_list<long> Data,
+                   long Mask);
+  // The mask that reaches a window manager, for messages sent to the root.
+  static const long ToWindowManager;
+
   std::optional<unsigned long> FindIn(unsigned long Parent, const std::string &Name, int Depth);
 
   _XDisplay *X = nullptr;

@@ -54,15 +54,7 @@ bool TXSession::WaitForWindowManager(TDuration Timeout, const std::function<bool
   XSetWindowAttributes Attributes{};
   const Window Probe =
       XCreateWindow(X, Root(), 0, 0, 10, 10, 0, CopyFromParent, InputOutput, CopyFromParent, 0, &Attributes);
-  const auto Ask = [&] {
-    XEvent Event{};
-    Event.xclient.type = ClientMessage;
-    Event.xclient.window = Probe;
-    Event.xclient.message_type = Request;
-    Event.xclient.format = 32;
-    XSendEvent(X, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
-    XSync(X, False);
-  };
+  const auto Ask = [&] { SendMessage(Root(), Probe, "_NET_REQUEST_FRAME_EXTENTS", {}, ToWindowManager); };
   auto Asked = TClock::now();
   Ask();
   const bool Answered = ::WaitFor(
@@ -126,13 +118,6 @@ std::string TXSession::ManagedState(unsigned long Window) {
 }
 
 void TXSession::RequestClose(unsigned long Window) {
-  XEvent Event{};
-  Event.xclient.type = ClientMessage;
-  Event.xclient.window = Window;
-  Event.xclient.message_type = XInternAtom(X, "_NET_CLOSE_WINDOW", False);
-  Event.xclient.format = 32;
-  Event.xclient.data.l[0] = CurrentTime;
-  Event.xclient.data.l[1] = 2; // from a pager or a person's tool, as a close box is
-  XSendEvent(X, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
-  XSync(X, False);
+  // From a pager or a person's tool (2), as a close box is.
+  SendMessage(Root(), Window, "_NET_CLOSE_WINDOW", {CurrentTime, 2}, ToWindowManager);
 }

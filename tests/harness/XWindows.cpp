@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+
 std::vector<unsigned long> TXSession::TopLevelWindows() {
   std::vector<unsigned long> Ids;
   for (const TWindowInfo &Child : Children(Root()))
@@ -89,16 +91,23 @@ std::optional<unsigned long> TXSession::WaitForWindow(const std::string &Name, T
   return Found;
 }
 
-void TXSession::CloseWindow(unsigned long Window) {
+const long TXSession::ToWindowManager = SubstructureRedirectMask | SubstructureNotifyMask;
+
+void TXSession::SendMessage(unsigned long To, unsigned long Window, const char *Type,
+                            std::initializer_list<long> Data, long Mask) {
   XEvent Event{};
   Event.xclient.type = ClientMessage;
   Event.xclient.window = Window;
-  Event.xclient.message_type = XInternAtom(X, "WM_PROTOCOLS", False);
+  Event.xclient.message_type = XInternAtom(X, Type, False);
   Event.xclient.format = 32;
-  Event.xclient.data.l[0] = static_cast<long>(XInternAtom(X, "WM_DELETE_WINDOW", False));
-  Event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(X, Window, False, NoEventMask, &Event);
+  std::copy(Data.begin(), Data.end(), Event.xclient.data.l);
+  XSendEvent(X, To, False, Mask, &Event);
   XSync(X, False);
+}
+
+void TXSession::CloseWindow(unsigned long Window) {
+  SendMessage(Window, Window, "WM_PROTOCOLS",
+              {static_cast<long>(XInternAtom(X, "WM_DELETE_WINDOW", False)), CurrentTime}, NoEventMask);
 }
 
 void TXSession::MoveResizeWindow(unsigned long Window, const TRect &Area) {

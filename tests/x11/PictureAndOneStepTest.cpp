@@ -11,7 +11,18 @@
 
 namespace {
 
-using TOneStepWindow = TWindowTest;
+class TOneStepWindow : public TWindowTest {
+protected:
+  // "One Step" clicked for clicks From to To - 1, one at a time, each line
+  // waited for over Lines, which then shows them all.
+  void ClickOneAtATime(TPicture &Lines, int From, int To) {
+    for (int K = From; K < To; ++K) {
+      Click(Button1.Left + Button1.Width / 2, Button1.Top + Button1.Height / 2);
+      Lines = WithWrites(Lines, OneStepWrites(K));
+      ASSERT_TRUE(WaitForScreen(Lines, "the line of click " + std::to_string(K)));
+    }
+  }
+};
 
 TEST_F(TOneStepWindow, ShowsOnlyThePictureUntilClicked) {
   EXPECT_EQ(Outer, (TRect{221, 178, 526, 480}));
@@ -32,11 +43,7 @@ TEST_F(TOneStepWindow, EachClickRedrawsTheLineOnePhaseOn) {
   const int Cx = Button1.Left + Button1.Width / 2, Cy = Button1.Top + Button1.Height / 2;
   TPicture Expected = Background;
   // The first clicks one at a time, each line checked as it appears...
-  for (int K = 0; K < 2; ++K) {
-    Click(Cx, Cy);
-    Expected = WithWrites(Expected, OneStepWrites(K));
-    ASSERT_TRUE(WaitForScreen(Expected, "the line of click " + std::to_string(K)));
-  }
+  ASSERT_NO_FATAL_FAILURE(ClickOneAtATime(Expected, 0, 2));
   // ...then three in quick succession: none may be lost, so the last line
   // drawn has phase 4, and it covers the earlier ones pixel for pixel.
   for (int K = 2; K < 5; ++K) {
@@ -50,13 +57,8 @@ TEST_F(TOneStepWindow, EachClickRedrawsTheLineOnePhaseOn) {
 }
 
 TEST_F(TOneStepWindow, UncoveringRepaintsThePictureOnlyWhereItWasCovered) {
-  const int Cx = Button1.Left + Button1.Width / 2, Cy = Button1.Top + Button1.Height / 2;
   TPicture Lines = Background;
-  for (int K = 0; K < 3; ++K) {
-    Click(Cx, Cy);
-    Lines = WithWrites(Lines, OneStepWrites(K));
-    ASSERT_TRUE(WaitForScreen(Lines, "the line of click " + std::to_string(K)));
-  }
+  ASSERT_NO_FATAL_FAILURE(ClickOneAtATime(Lines, 0, 3));
 
   // A window of our own over part of the line, in a colour the picture lacks.
   const TRect Covered{50, 50, 150, 200};

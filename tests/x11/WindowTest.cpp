@@ -48,21 +48,12 @@ void TWindowTest::WaitForSettledWindow() {
     FAIL() << "tamborel ended, exit status " << *Ended << ", while waiting for " << Waiting;
   ASSERT_TRUE(Settled && Window && Shot)
       << "timed out after " << StartTimeout.count() << " ms waiting for " << Waiting << "; " << WhatIsShown();
-  Take(*Window);
+  Main = *Window;
   Background = *Shot;
 }
 
-void TWindowTest::Take(const TTamborelWindow &Window) {
-  TopLevel = Window.Id;
-  Outer = Window.Outer;
-  Client = Window.Client;
-  Button1 = Window.Button1;
-  Button2 = Window.Button2;
-  ChildWindows = Window.ChildWindows;
-}
-
 std::optional<TPicture> TWindowTest::TryScreenshot() {
-  return Session->Screenshot(TopLevel, InWindow(Outer, Client));
+  return Session->Screenshot(TopLevel, Main.ClientInWindow());
 }
 
 std::string TWindowTest::WhatIsShown() {

@@ -104,15 +104,13 @@ protected:
   const std::string Executable; // the program the test drives
   const int Dpi;                // the X server's, given to it with -dpi
   const int Depth;              // the X server's screen depth: 24, or 16 for a shallow screen
-  unsigned long TopLevel = 0;      // the program's window, WM_NAME "Tamborel"
-  TRect Outer;                     // its place on the screen and its size, frame included
-  TRect Client;                    // the client area's place on the screen and its size
-  TRect Button1, Button2;          // "One Step" and "Start"/"Stop", in client coordinates
-  std::vector<TRect> ChildWindows; // the top-level window's children: the buttons
+  TTamborelWindow Main;                          // the program's window, WM_NAME "Tamborel"
+  unsigned long &TopLevel = Main.Id;             // the same, by its parts:
+  TRect &Outer = Main.Outer;                     // its place on the screen and its size, frame included
+  TRect &Client = Main.Client;                   // the client area's place on the screen and its size
+  TRect &Button1 = Main.Button1, &Button2 = Main.Button2; // "One Step" and "Start"/"Stop", in client coordinates
+  std::vector<TRect> &ChildWindows = Main.ChildWindows;   // the top-level window's children: the buttons
   TPicture Background;          // the first fully painted screenshot
-
-  // Takes Window's place and size and its buttons' as the window's.
-  void Take(const TTamborelWindow &Window);
 
 private:
   void WaitForSettledWindow();

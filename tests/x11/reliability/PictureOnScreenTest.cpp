@@ -1,7 +1,7 @@
 // The picture on the screen against pictures made without the program's
 // code: the embedded JPEG decoded by djpeg with the floating-point inverse
-// DCT (as the program decodes; see ProgramVariants.cmake) and stretched over
-// the client area by the rule ReferencePicture.h writes out, pixel for pixel
+// DCT (as the program decodes; see tests/variants) and stretched over
+// the client area by the rule Picture.h writes out, pixel for pixel
 // outside the buttons. The photograph, and a small picture with a colour of
 // its own in each corner, stretched to many times its size: a picture
 // flipped, mirrored, shifted, with its channels swapped or stretched by
@@ -42,7 +42,7 @@ TEST_P(TPictureOnScreen, IsTheFileAsDjpegDecodesItStretchedByTheRule) {
 
   if (File.Corners) {
     // Whatever djpeg says, each corner of the window shows its own colour,
-    // as cmake/ProgramVariants.cmake paints it, near enough after
+    // as tests/variants/ProgramVariants.cmake paints it, near enough after
     // compression.
     const int Right = Client.Width - 1, Bottom = Client.Height - 1;
     const struct {
