@@ -104,13 +104,15 @@ protected:
   const std::string Executable; // the program the test drives
   const int Dpi;                // the X server's, given to it with -dpi
   const int Depth;              // the X server's screen depth: 24, or 16 for a shallow screen
-  TTamborelWindow Main;                          // the program's window, WM_NAME "Tamborel"
-  unsigned long &TopLevel = Main.Id;             // the same, by its parts:
-  TRect &Outer = Main.Outer;                     // its place on the screen and its size, frame included
-  TRect &Client = Main.Client;                   // the client area's place on the screen and its size
+  TPicture Background;          // the first fully painted screenshot
+
+  // The program's window, WM_NAME "Tamborel", and the same by its parts:
+  TTamborelWindow Main;
+  unsigned long &TopLevel = Main.Id;
+  TRect &Outer = Main.Outer;   // its place on the screen and its size, frame included
+  TRect &Client = Main.Client; // the client area's place on the screen and its size
   TRect &Button1 = Main.Button1, &Button2 = Main.Button2; // "One Step" and "Start"/"Stop", in client coordinates
   std::vector<TRect> &ChildWindows = Main.ChildWindows;   // the top-level window's children: the buttons
-  TPicture Background;          // the first fully painted screenshot
 
 private:
   void WaitForSettledWindow();
