@@ -22,7 +22,8 @@
 
 #include "BenchSupport.h"
 #include "RecordingCanvas.h"
-#include "XSession.h"
+#include "MainWindow.h"
+#include "XServer.h"
 
 #include "platform/FormDescription.h"
 #include "platform/TApplication.h"
@@ -259,21 +260,13 @@ double Compare(TBench &Bench, pid_t Server, int Rounds, int TicksPerRound, TDura
   const auto Ours = [&](int) { Bench.OurTick(); };
   const auto Limit = [&](int N) { Bench.LimitTick(N); };
   std::vector<TRound> OurRounds, LimitRounds;
-  const auto RunOurs = [&] {
-    StartCycle();
-    OurRounds.push_back(Measure(Server, TicksPerRound, Ours, Pause));
-  };
-  const auto RunLimit = [&] { LimitRounds.push_back(Measure(Server, TicksPerRound, Limit, Pause)); };
-  for (int R = 0; R < Rounds; ++R) {
-    // Which goes first alternates too, so neither always runs in the other's wake.
-    if (R % 2) {
-      RunLimit();
-      RunOurs();
-    } else {
-      RunOurs();
-      RunLimit();
-    }
-  }
+  Alternate(
+      Rounds,
+      [&](int) {
+        StartCycle();
+        OurRounds.push_back(Measure(Server, TicksPerRound, Ours, Pause));
+      },
+      [&](int) { LimitRounds.push_back(Measure(Server, TicksPerRound, Limit, Pause)); });
   StartCycle();
 
   const TMedians Our = MediansOf(OurRounds), Lim = MediansOf(LimitRounds);

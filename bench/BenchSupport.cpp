@@ -9,41 +9,27 @@
 #include <stdexcept>
 #include <thread>
 
-std::optional<std::uint64_t> CpuNanoseconds(pid_t Pid) {
-  // Per thread, summed: /proc/<pid>/schedstat alone is the main thread's.
-  std::error_code Error;
-  std::filesystem::directory_iterator Tasks("/proc/" + std::to_string(Pid) + "/task", Error);
-  if (Error)
-    return std::nullopt;
-  std::uint64_t Total = 0;
-  bool Any = false;
-  for (const auto &Task : Tasks) {
-    std::ifstream In(Task.path() / "schedstat");
-    std::uint64_t OnCpu = 0;
-    if (In >> OnCpu) {
-      Total += OnCpu;
-      Any = true;
-    }
-  }
-  if (!Any)
-    return std::nullopt;
-  return Total;
-}
-
-std::optional<long> PeakMemoryKilobytes(pid_t Pid) {
-  std::ifstream In("/proc/" + std::to_string(Pid) + "/status");
-  for (std::string Line; std::getline(In, Line);)
-    if (Line.rfind("VmHWM:", 0) == 0)
-      return std::strtol(Line.c_str() + 6, nullptr, 10);
-  return std::nullopt;
-}
-
 double Median(std::vector<double> Values) {
   if (Values.empty())
     return 0;
   std::sort(Values.begin(), Values.end());
   const std::size_t Middle = Values.size() / 2;
   return Values.size() % 2 ? Values[Middle] : (Values[Middle - 1] + Values[Middle]) / 2;
+}
+
+void Alternate(int Rounds, const std::function<void(int)> &First, const std::function<void(int)> &Second,
+               const std::function<void(int)> &AfterRound) {
+  for (int R = 0; R < Rounds; ++R) {
+    if (R % 2) {
+      Second(R);
+      First(R);
+    } else {
+      First(R);
+      Second(R);
+    }
+    if (AfterRound)
+      AfterRound(R);
+  }
 }
 
 namespace {
@@ -120,15 +106,22 @@ TTamborelWindow WaitForPaintedWindow(TXSession &Session, TProcess &Program) {
       WaitForTamborelWindow(Session, 10s, [&] { return !Program.Running(); });
   if (!Window)
     throw std::runtime_error("no window from the program; it printed:\n" + Program.Stderr());
-  TPaintWatch Painted(*Window);
-  if (!WaitFor(
-          [&] {
-            const std::optional<TScreenshot> Shot =
-                Session.Screenshot(Window->Id, {0, 0, Window->Client.Width, Window->Client.Height});
-            return Shot && Painted(*Shot);
-          },
-          10s))
+  if (!WaitForPaint(Session, *Window, 10s))
     throw std::runtime_error("the window was not painted within 10 s");
   std::this_thread::sleep_for(500ms);
   return *Window;
 }
+
+namespace {
+
+TProcessOptions OnDisplay(const std::string &Display) {
+  TProcessOptions Options;
+  Options.Display = Display;
+  return Options;
+}
+
+} // namespace
+
+TBenchProgram::TBenchProgram(const std::string &Executable)
+    : Session(Server.DisplayName()), Program(Executable, {}, OnDisplay(Server.DisplayName())),
+      Window(WaitForPaintedWindow(Session, Program)) {}

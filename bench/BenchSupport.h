@@ -1,14 +1,15 @@
 #pragma once
-// What the benchmarks that run against an X server share: CPU time and peak
-// memory of a process as the kernel counts them, medians, the verdict line
-// script/bench collects, and the few options every one of them takes.
-//
-// CPU comes from /proc/<pid>/task/*/schedstat (the first field: nanoseconds
-// on a CPU, every thread summed), so it counts what a process ran, not what
-// the wall clock says, and a busy neighbour on a shared machine changes it
-// far less than it changes elapsed time.
+// What the benchmarks that run against an X server share: the program on a
+// server of its own, the order of their rounds, medians, the verdict line
+// script/bench collects, and the few options every one of them takes. CPU
+// time and peak memory of a process as the kernel counts them are the
+// harness's (ProcessFigures.h).
 
-#include "XSession.h"
+#include "MainWindow.h"
+#include "ProcessFigures.h"
+#include "XServer.h"
+
+#include <functional>
 
 #include <sys/types.h>
 
@@ -17,14 +18,13 @@
 #include <string>
 #include <vector>
 
-// Nanoseconds the process Pid (all its threads) has run on a CPU so far;
-// none once it has gone.
-std::optional<std::uint64_t> CpuNanoseconds(pid_t Pid);
-
-// The process's peak resident set (VmHWM) in kilobytes; none once it has gone.
-std::optional<long> PeakMemoryKilobytes(pid_t Pid);
-
 double Median(std::vector<double> Values);
+
+// Rounds rounds of First and Second, one of each a round, each given the
+// round's number from 0; which goes first alternates, so neither always runs
+// in the other's wake. AfterRound, if given, once both have run.
+void Alternate(int Rounds, const std::function<void(int)> &First, const std::function<void(int)> &Second,
+               const std::function<void(int)> &AfterRound = {});
 
 // Prints the line script/bench looks for:
 //   RESULT <What>: ratio <Ratio> (goal <= <Goal>): met|MISSED
@@ -64,3 +64,13 @@ std::string Fixed(double Value, int Digits);
 // last work (a last expose, the focus) is over; throws, with what Program
 // printed, when the window does not come or is not painted within 10 s.
 TTamborelWindow WaitForPaintedWindow(TXSession &Session, TProcess &Program);
+
+// Executable on an Xvfb of its own, with a connection to look at it, once
+// its window is painted (WaitForPaintedWindow); throws when any of it fails.
+struct TBenchProgram {
+  explicit TBenchProgram(const std::string &Executable);
+  TXServer Server;
+  TXSession Session;
+  TProcess Program;
+  TTamborelWindow Window;
+};

@@ -16,7 +16,8 @@
 // the pixels a tick sends cost the server too.
 
 #include "BenchSupport.h"
-#include "XSession.h"
+#include "MainWindow.h"
+#include "XServer.h"
 
 #include <signal.h>
 
@@ -60,8 +61,8 @@ void Print(const char *What, const TSpan &Span) {
 }
 
 // The client area as it is now; throws when the screenshot fails.
-TScreenshot Look(TXSession &Session, const TTamborelWindow &Window) {
-  std::optional<TScreenshot> Shot = Session.Screenshot(Window.Id, {0, 0, Window.Client.Width, Window.Client.Height});
+TPicture Look(TXSession &Session, const TTamborelWindow &Window) {
+  std::optional<TPicture> Shot = Session.Screenshot(Window.Id, {0, 0, Window.Client.Width, Window.Client.Height});
   if (!Shot)
     throw std::runtime_error("screenshot of the window failed, X error " + std::to_string(Session.LastError()));
   return std::move(*Shot);
@@ -72,7 +73,7 @@ TScreenshot Look(TXSession &Session, const TTamborelWindow &Window) {
 // a running animation shows itself well within that, however busy the
 // machine, unless it has stopped.
 bool ChangesWithin(TXSession &Session, const TTamborelWindow &Window, TDuration Time) {
-  const TScreenshot Before = Look(Session, Window);
+  const TPicture Before = Look(Session, Window);
   return WaitFor([&] { return !SameOutside(Look(Session, Window), Before, Window.ChildWindows); }, Time, 50ms);
 }
 bool Animating(TXSession &Session, const TTamborelWindow &Window) { return ChangesWithin(Session, Window, 3s); }
@@ -89,13 +90,8 @@ int Run(const TBenchOptions &Options) {
   const double Seconds = Options.Number("seconds", 10, 1);
   const std::string Executable = Options.Text("program", TAMBOREL_EXECUTABLE);
 
-  TXServer Server;
-  TXSession Session(Server.DisplayName());
-  TProcessOptions Launch;
-  Launch.Display = Server.DisplayName();
-  TProcess Program(Executable, {}, Launch);
-
-  const TTamborelWindow Window = WaitForPaintedWindow(Session, Program);
+  TBenchProgram On(Executable);
+  auto &[Server, Session, Program, Window] = On;
 
   std::printf("%s (pid %d) on Xvfb %s, its window painted; CPU from /proc/<pid>/task/*/schedstat:\n",
               Executable.c_str(), static_cast<int>(Program.Pid()), Server.DisplayName().c_str());
@@ -114,10 +110,10 @@ int Run(const TBenchOptions &Options) {
 
   ClickStartStop(Session, Window);
   // The last tick may still be on its way: wait until two looks agree.
-  std::optional<TScreenshot> Last;
+  std::optional<TPicture> Last;
   WaitFor(
       [&] {
-        TScreenshot Now = Look(Session, Window);
+        TPicture Now = Look(Session, Window);
         const bool Still = Last && SameOutside(*Last, Now, Window.ChildWindows);
         Last = std::move(Now);
         return Still;

@@ -19,7 +19,8 @@
 
 #include "BenchSupport.h"
 #include "RecordingCanvas.h"
-#include "XSession.h"
+#include "MainWindow.h"
+#include "XServer.h"
 
 #include "scene/AnimationTick.h"
 
@@ -151,12 +152,8 @@ int Run(const TBenchOptions &Options) {
   const int K = static_cast<int>(Options.Number("ticks", 25, 5));
   const std::string Executable = Options.Text("program", TAMBOREL_EXECUTABLE);
 
-  TXServer Server;
-  TXSession Session(Server.DisplayName());
-  TProcessOptions Launch;
-  Launch.Display = Server.DisplayName();
-  TProcess Program(Executable, {}, Launch);
-  const TTamborelWindow Window = WaitForPaintedWindow(Session, Program);
+  TBenchProgram On(Executable);
+  auto &[Server, Session, Program, Window] = On;
 
   TBench Bench(Server, Program, Session, Window);
   std::printf("%s (pid %d) on Xvfb %s, animating on its own timer, against the same writes sent from here "
@@ -168,28 +165,20 @@ int Run(const TBenchOptions &Options) {
   Bench.Limit(TicksPerCycle);
 
   std::vector<double> OurClient, OurServer, OurTotal, LimitClient, LimitServer, LimitTotal;
-  for (int R = 0; R < Rounds; ++R) {
-    const auto RunOurs = [&] {
-      const TRound Round = Bench.Ours(K);
-      OurClient.push_back(Round.ClientNs);
-      OurServer.push_back(Round.ServerNs);
-      OurTotal.push_back(Round.Total());
-    };
-    const auto RunLimit = [&] {
-      const TRound Round = Bench.Limit(K);
-      LimitClient.push_back(Round.ClientNs);
-      LimitServer.push_back(Round.ServerNs);
-      LimitTotal.push_back(Round.Total());
-    };
-    // Which goes first alternates too, so neither always runs in the other's wake.
-    if (R % 2) {
-      RunLimit();
-      RunOurs();
-    } else {
-      RunOurs();
-      RunLimit();
-    }
-  }
+  Alternate(
+      Rounds,
+      [&](int) {
+        const TRound Round = Bench.Ours(K);
+        OurClient.push_back(Round.ClientNs);
+        OurServer.push_back(Round.ServerNs);
+        OurTotal.push_back(Round.Total());
+      },
+      [&](int) {
+        const TRound Round = Bench.Limit(K);
+        LimitClient.push_back(Round.ClientNs);
+        LimitServer.push_back(Round.ServerNs);
+        LimitTotal.push_back(Round.Total());
+      });
   if (!Program.Running())
     throw std::runtime_error("tamborel ended during the benchmark; it printed:\n" + Program.Stderr());
 

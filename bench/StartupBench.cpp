@@ -31,7 +31,8 @@
 // yardstick, for trying a change; --trace 1 prints every look.
 
 #include "BenchSupport.h"
-#include "XSession.h"
+#include "MainWindow.h"
+#include "XServer.h"
 
 #include <signal.h>
 
@@ -59,7 +60,7 @@ struct TMoment {
 };
 
 // Whether Shot shows more than one colour.
-bool TwoColours(const TScreenshot &Shot) {
+bool TwoColours(const TPicture &Shot) {
   return std::any_of(Shot.Pixels.begin(), Shot.Pixels.end(), [&](TColor C) { return C != Shot.Pixels.front(); });
 }
 
@@ -75,7 +76,7 @@ public:
     TProcess Program(Executable, {}, Options);
     std::optional<TTamborelWindow> Window;
     std::optional<TPaintWatch> Watch;
-    std::optional<TScreenshot> Previous;
+    std::optional<TPicture> Previous;
     TMoment Since{}; // the first look that showed Previous
     const TMoment Painted = Poll(Program, [&](const TMoment &Look) -> std::optional<TMoment> {
       if (!Window) {
@@ -88,14 +89,14 @@ public:
       // its bottom row is there, a look at that row alone does (a whole
       // window's screenshot takes a few milliseconds).
       if (!Previous) {
-        const std::optional<TScreenshot> Row =
+        const std::optional<TPicture> Row =
             Session.Screenshot(Window->Id, {0, Window->Client.Height - 1, Window->Client.Width, 1});
         if (!Row || !TwoColours(*Row)) {
           Note(Program, Look, "bottom row not drawn");
           return std::nullopt;
         }
       }
-      std::optional<TScreenshot> Shot =
+      std::optional<TPicture> Shot =
           Session.Screenshot(Window->Id, {0, 0, Window->Client.Width, Window->Client.Height});
       if (!Shot)
         throw std::runtime_error("screenshot of tamborel's window failed");
@@ -124,7 +125,7 @@ public:
       const std::optional<TWindowInfo> About = Id ? Session.Info(*Id) : std::nullopt;
       if (!About || !About->Viewable)
         return std::nullopt;
-      const std::optional<TScreenshot> Shot = Session.Screenshot(*Id);
+      const std::optional<TPicture> Shot = Session.Screenshot(*Id);
       if (!Shot)
         return std::nullopt; // it may have changed size between the two requests
       const bool Done = TwoColours(*Shot);
@@ -163,14 +164,14 @@ private:
   TStartup Finish(TProcess &Program, const TMoment &Painted) {
     // Settled: whatever it does after its first paint has had its chance.
     std::this_thread::sleep_for(500ms);
-    const std::optional<long> Peak = PeakMemoryKilobytes(Program.Pid());
-    if (!Peak)
+    const std::optional<TMemoryFigures> Memory = MemoryOf(Program.Pid());
+    if (!Memory)
       throw std::runtime_error("the program ended before its memory could be read");
     Program.Stop(SIGTERM);
     if (!Program.CpuTime())
       throw std::runtime_error("the program's CPU time could not be read");
     return {std::chrono::duration<double, std::milli>(Painted.At - Program.ExecTime()).count(),
-            std::chrono::duration<double, std::milli>(*Program.CpuTime()).count(), *Peak};
+            std::chrono::duration<double, std::milli>(*Program.CpuTime()).count(), Memory->HwmKiB};
   }
 
   void Note(const TProcess &Program, const TMoment &Look, const std::string &What) {
@@ -214,32 +215,26 @@ int Run(const TBenchOptions &Options) {
   std::printf("  %4s %13s %13s %13s %13s %13s %13s\n", "run", "tamborel ms", "xmessage ms", "tamborel CPU",
               "xmessage CPU", "tamborel kB", "xmessage kB");
   std::vector<TStartup> Tamborel, Xmessage;
-  for (int R = 0; R < Runs; ++R) {
-    // Which goes first alternates, so neither always starts on a server the other just left.
-    const auto RunTamborel = [&] {
-      WaitForEmptyScreen(Session);
-      if (Trace)
-        std::printf("  tamborel, run %d:\n", R + 1);
-      Tamborel.push_back(Runner.Tamborel(Executable, Environment));
-    };
-    const auto RunXmessage = [&] {
-      WaitForEmptyScreen(Session);
-      if (Trace)
-        std::printf("  xmessage, run %d:\n", R + 1);
-      Xmessage.push_back(Runner.Xmessage());
-    };
-    if (R % 2) {
-      RunXmessage();
-      RunTamborel();
-    } else {
-      RunTamborel();
-      RunXmessage();
-    }
+  // Alternated, so neither always starts on a server the other just left;
+  // a line of the table once both have run.
+  const auto RunTamborel = [&](int R) {
+    WaitForEmptyScreen(Session);
+    if (Trace)
+      std::printf("  tamborel, run %d:\n", R + 1);
+    Tamborel.push_back(Runner.Tamborel(Executable, Environment));
+  };
+  const auto RunXmessage = [&](int R) {
+    WaitForEmptyScreen(Session);
+    if (Trace)
+      std::printf("  xmessage, run %d:\n", R + 1);
+    Xmessage.push_back(Runner.Xmessage());
+  };
+  Alternate(Runs, RunTamborel, RunXmessage, [&](int R) {
     const TStartup &T = Tamborel.back(), &X = Xmessage.back();
     std::printf("  %4d %13.1f %13.1f %13.1f %13.1f %13ld %13ld\n", R + 1, T.Milliseconds, X.Milliseconds,
                 T.CpuMilliseconds, X.CpuMilliseconds, T.PeakKilobytes, X.PeakKilobytes);
     std::fflush(stdout);
-  }
+  });
   const auto MedianOf = [](const std::vector<TStartup> &Runs, auto Field) {
     std::vector<double> Values;
     for (const TStartup &Run : Runs)

@@ -10,7 +10,8 @@
 
 #include "BenchSupport.h"
 #include "ProgramUnderTest.h"
-#include "XSession.h"
+#include "MainWindow.h"
+#include "XServer.h"
 
 #include <dirent.h>
 

@@ -9,7 +9,7 @@ namespace {
 
 #ifdef TAMBOREL_FIRST_TIMER_START_FAILS
 // A build for the tests that follow "Start" down its failure path
-// (tests/x11/reliability/FailTimerStart.cpp): the first start finds no timer,
+// (tests/variants/FailTimerStart.cpp): the first start finds no timer,
 // as on a system that has run out.
 bool StartFails() {
   static bool Failed = false;

@@ -3,51 +3,18 @@
 // The tools that do it draw the caption with the window system's own text
 // drawing at one pixel size after another and take the size whose drawing
 // has the caption's shape: tests/x11/CaptionFont.cpp with Xft, the Windows
-// probe (tests/windows/WindowProbe.cpp) with GDI. What they share: pictures
-// as binary PPM files, their ink, and the comparison.
+// probe (tests/windows/WindowProbe.cpp) with GDI. What they share, over the
+// harness's pictures (harness/Picture.h): their ink, and the comparison.
+
+#include "harness/Picture.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <string>
 #include <vector>
-
-// Width x Height colours as 0x00BBGGRR, row by row from the top.
-struct TShape {
-  int Width = 0, Height = 0;
-  std::vector<std::uint32_t> Pixels;
-  std::uint32_t At(int X, int Y) const { return Pixels[std::size_t(Y) * Width + X]; }
-};
-
-// A binary PPM file (P6, 8-bit); empty when the file is none.
-inline TShape ReadPpmShape(const std::string &File) {
-  std::ifstream In(File, std::ios::binary);
-  const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
-  std::istringstream Header(Bytes);
-  std::string Magic;
-  int Width = 0, Height = 0, Max = 0;
-  Header >> Magic >> Width >> Height >> Max;
-  Header.get(); // the one white space before the pixels
-  const std::size_t Size = std::size_t(Width) * Height * 3;
-  if (!Header || Magic != "P6" || Max != 255 || Width <= 0 || Height <= 0 ||
-      Bytes.size() - std::size_t(Header.tellg()) != Size)
-    return {};
-  TShape Picture{Width, Height, std::vector<std::uint32_t>(std::size_t(Width) * Height)};
-  const char *P = Bytes.data() + Header.tellg();
-  for (std::uint32_t &C : Picture.Pixels) {
-    C = std::uint32_t{std::uint8_t(P[0])} | std::uint32_t{std::uint8_t(P[1])} << 8 |
-        std::uint32_t{std::uint8_t(P[2])} << 16;
-    P += 3;
-  }
-  return Picture;
-}
 
 // The part of Picture inside the smallest rectangle holding every pixel that
 // is not Background; empty when there is none.
-inline TShape Ink(const TShape &Picture, std::uint32_t Background) {
+inline TPicture Ink(const TPicture &Picture, TColor Background) {
   int Left = Picture.Width, Top = Picture.Height, Right = -1, Bottom = -1;
   for (int Y = 0; Y < Picture.Height; ++Y)
     for (int X = 0; X < Picture.Width; ++X)
@@ -59,7 +26,7 @@ inline TShape Ink(const TShape &Picture, std::uint32_t Background) {
       }
   if (Right < 0)
     return {};
-  TShape Part{Right - Left + 1, Bottom - Top + 1, {}};
+  TPicture Part{Right - Left + 1, Bottom - Top + 1, {}};
   for (int Y = Top; Y <= Bottom; ++Y)
     for (int X = Left; X <= Right; ++X)
       Part.Pixels.push_back(Picture.At(X, Y));
@@ -68,11 +35,11 @@ inline TShape Ink(const TShape &Picture, std::uint32_t Background) {
 
 // The caption on a button's face, as its ink inside the button's bevel, and
 // the face's colour there; empty when the face shows none.
-inline TShape CaptionInk(const TShape &Face, std::uint32_t &Background) {
+inline TPicture CaptionInk(const TPicture &Face, TColor &Background) {
   constexpr int Bevel = 4;
   if (Face.Width <= 2 * Bevel || Face.Height <= 2 * Bevel)
     return {};
-  TShape Inside{Face.Width - 2 * Bevel, Face.Height - 2 * Bevel, {}};
+  TPicture Inside{Face.Width - 2 * Bevel, Face.Height - 2 * Bevel, {}};
   for (int Y = Bevel; Y < Face.Height - Bevel; ++Y)
     for (int X = Bevel; X < Face.Width - Bevel; ++X)
       Inside.Pixels.push_back(Face.At(X, Y));
@@ -85,7 +52,7 @@ inline TShape CaptionInk(const TShape &Face, std::uint32_t &Background) {
 // where part of the button was repainted comes out a little darker at the
 // edges of its strokes; a font a pixel larger or smaller is wider, or
 // higher, or else differs almost everywhere.
-inline bool SameShape(const TShape &A, const TShape &B) {
+inline bool SameShape(const TPicture &A, const TPicture &B) {
   if (A.Width != B.Width || A.Height != B.Height || A.Pixels.empty())
     return false;
   std::size_t Unlike = 0;

@@ -6,36 +6,22 @@
 #include "scene/Emblem.h"
 #include "scene/Octagon.h"
 
+#include <tuple>
+
 namespace {
 
-struct TDrawingState {
-  std::uint32_t Mask = DashMask;
-  int Step = StepPhase;
-  std::array<TPoint, 21> Points = EmblemPoints;
-  int Scaled = EmblemScaled;
-  float MeanX = EmblemMeanX, MeanY = EmblemMeanY;
-  int CacheX = OctagonCacheX, CacheY = OctagonCacheY, CacheRadius = OctagonCacheRadius;
-  std::array<TPointF, 8> Vertices = OctagonVertices;
-  int Emblem = EmblemPhase, Octagon = OctagonPhase;
-};
+// Every process-wide drawing variable, each named once: read together at
+// start-up, written together before each test.
+auto DrawingState() {
+  return std::tie(DashMask, StepPhase, EmblemPoints, EmblemScaled, EmblemMeanX, EmblemMeanY, OctagonCacheX,
+                  OctagonCacheY, OctagonCacheRadius, OctagonVertices, EmblemPhase, OctagonPhase);
+}
 
-// Taken during static initialisation, before any test has drawn: the drawing
-// variables are constant-initialised, so they already hold their start values.
-const TDrawingState StartUp;
+// Their values, taken during static initialisation, before any test has
+// drawn: the drawing variables are constant-initialised, so they already
+// hold their start values.
+const auto StartUp = std::apply([](const auto &...Values) { return std::tuple(Values...); }, DrawingState());
 
 } // namespace
 
-void TDrawingTest::SetUp() {
-  DashMask = StartUp.Mask;
-  StepPhase = StartUp.Step;
-  EmblemPoints = StartUp.Points;
-  EmblemScaled = StartUp.Scaled;
-  EmblemMeanX = StartUp.MeanX;
-  EmblemMeanY = StartUp.MeanY;
-  OctagonCacheX = StartUp.CacheX;
-  OctagonCacheY = StartUp.CacheY;
-  OctagonCacheRadius = StartUp.CacheRadius;
-  OctagonVertices = StartUp.Vertices;
-  EmblemPhase = StartUp.Emblem;
-  OctagonPhase = StartUp.Octagon;
-}
+void TDrawingTest::SetUp() { DrawingState() = StartUp; }

@@ -3,6 +3,7 @@
 // title.
 
 #include "JpegFixtures.h"
+#include "Picture.h"
 
 #include "platform/Exception.h"
 #include "platform/Stretch.h"
@@ -52,39 +53,6 @@ TEST(TJPEGImageTest, ReadsThePhotographsHeaderThenDecodesItOnce) {
   EXPECT_EQ(&Image.Bitmap(), &Pixels) << "the decoded picture is kept";
 }
 
-// A binary PPM (P6, 8-bit) as djpeg writes it: width, height and the RGB
-// triples, row by row from the top. Empty when the file is not one.
-struct TPpm {
-  int Width = 0, Height = 0;
-  std::vector<std::uint8_t> Rgb;
-};
-
-TPpm ReadPpm(const std::string &Path) {
-  const std::vector<std::uint8_t> Bytes = ReadFile(Path);
-  std::istringstream In(std::string(Bytes.begin(), Bytes.end()));
-  std::string Magic;
-  int Max = 0;
-  TPpm Ppm;
-  In >> Magic >> Ppm.Width >> Ppm.Height >> Max;
-  In.get(); // the one white space before the pixels
-  const std::size_t Size = std::size_t(Ppm.Width) * Ppm.Height * 3;
-  if (!In || Magic != "P6" || Max != 255 || Bytes.size() - std::size_t(In.tellg()) != Size)
-    return {};
-  Ppm.Rgb.assign(Bytes.end() - static_cast<std::ptrdiff_t>(Size), Bytes.end());
-  return Ppm;
-}
-
-// Where the first differing pixel of two RGB pictures of one width lies.
-std::string FirstDifference(const std::vector<std::uint8_t> &A, const std::vector<std::uint8_t> &B, int Width) {
-  const auto [Ia, Ib] = std::mismatch(A.begin(), A.end(), B.begin(), B.end());
-  if (Ia == A.end() && Ib == B.end())
-    return "none";
-  const std::size_t Pixel = std::size_t(Ia - A.begin()) / 3;
-  std::ostringstream Out;
-  Out << "at x " << Pixel % Width << ", y " << Pixel / Width;
-  return Out.str();
-}
-
 // The decoder's pixels are libjpeg-turbo's own djpeg's with the floating-point
 // inverse DCT, byte for byte: the photograph (4:2:0, its colour samples
 // upsampled) and a picture with a colour of its own in each corner (4:4:4),
@@ -99,18 +67,19 @@ TEST(TJPEGImageTest, DecodesAsDjpegDoesWithTheFloatDct) {
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Jpeg);
     const std::vector<std::uint8_t> File = ReadFile(C.Jpeg);
-    const TPpm Reference = ReadPpm(C.Decoded);
-    ASSERT_FALSE(Reference.Rgb.empty()) << "no PPM in " << C.Decoded;
+    const std::optional<TPicture> Reference = ReadPpm(C.Decoded);
+    ASSERT_TRUE(Reference) << "no PPM in " << C.Decoded;
     TJPEGImage Image(File);
-    ASSERT_EQ(Image.Width(), Reference.Width);
-    ASSERT_EQ(Image.Height(), Reference.Height);
+    ASSERT_EQ(Image.Width(), Reference->Width);
+    ASSERT_EQ(Image.Height(), Reference->Height);
     const std::vector<std::uint8_t> &Rgb = Image.Bitmap();
-    EXPECT_TRUE(Rgb == Reference.Rgb) << "first difference from djpeg -dct float "
-                                      << FirstDifference(Rgb, Reference.Rgb, Reference.Width);
+    ASSERT_EQ(Rgb.size(), std::size_t(Image.Width()) * Image.Height() * 3);
+    EXPECT_EQ(DescribeDifferences(*Reference, PictureOfRgb(Rgb.data(), Image.Width(), Image.Height())), "")
+        << "against djpeg -dct float";
   }
 }
 
-// The corner picture as cmake/ProgramVariants.cmake paints it, before
+// The corner picture as tests/variants/ProgramVariants.cmake paints it, before
 // compression: a colour of its own in each corner. Decoded, each corner
 // must come out near its colour, whatever djpeg says.
 TEST(TJPEGImageTest, KeepsEachCornerInItsPlace) {

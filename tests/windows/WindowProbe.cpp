@@ -25,12 +25,12 @@
 // face's height has. Windows keeps a font to the process that made it:
 // another process cannot ask a button for its font.
 
+#include "CaptionShape.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
-
-#include "CaptionShape.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,7 +93,7 @@ std::wstring Wide(const char *Text) {
 
 // Text drawn by GDI in Family at a character height of Height pixels, black on
 // Background (0x00BBGGRR), with the font the program asks for; its ink only.
-TShape Drawn(const std::wstring &Text, const std::wstring &Family, bool Bold, int Height,
+TPicture Drawn(const std::wstring &Text, const std::wstring &Family, bool Bold, int Height,
              std::uint32_t Background) {
   HFONT Font = CreateFontW(-Height, 0, 0, 0, Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
@@ -112,7 +112,7 @@ TShape Drawn(const std::wstring &Text, const std::wstring &Family, bool Bold, in
   Info.bmiHeader.biCompression = BI_RGB;
   void *Bits = nullptr;
   HBITMAP Canvas = CreateDIBSection(Dc, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
-  TShape Shot{Width, Rows, {}};
+  TPicture Shot{Width, Rows, {}};
   if (Canvas && Bits) {
     HGDIOBJ OldBitmap = SelectObject(Dc, Canvas);
     // The DIB's pixels are 0x00RRGGBB.
@@ -131,13 +131,13 @@ TShape Drawn(const std::wstring &Text, const std::wstring &Family, bool Bold, in
   SelectObject(Dc, OldFont);
   DeleteDC(Dc);
   DeleteObject(Font);
-  return Shot.Pixels.empty() ? TShape{} : Ink(Shot, Background);
+  return Shot.Pixels.empty() ? TPicture{} : Ink(Shot, Background);
 }
 
 std::optional<int> CaptionHeight(const char *FaceFile, const char *Text, const char *Family, bool Bold) {
-  const TShape Face = ReadPpmShape(FaceFile);
+  const TPicture Face = ReadPpm(FaceFile).value_or(TPicture{});
   std::uint32_t Background = 0;
-  const TShape Shown = CaptionInk(Face, Background);
+  const TPicture Shown = CaptionInk(Face, Background);
   if (Shown.Pixels.empty())
     return std::nullopt;
   for (int Height = 4; Height <= 4 * Face.Height; ++Height)

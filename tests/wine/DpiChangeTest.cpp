@@ -24,7 +24,7 @@ namespace {
 struct TLayout {
   int Width = 0, Height = 0;
   TRect Button1, Button2;
-  TScreenshot Face1, Face2;
+  TPicture Face1, Face2;
 };
 
 class TDpiChange : public TWindowTest {
@@ -47,13 +47,8 @@ protected:
     const std::unique_ptr<TProcess> Program = StartProgram(TAMBOREL_EXECUTABLE, Launch, StartDpi);
     const std::optional<TTamborelWindow> Window = WaitForProgramWindow(Look, StartTimeout);
     ASSERT_TRUE(Window) << "no window of the program started at " << StartDpi << " dpi";
-    TPaintWatch Painted(*Window);
-    std::optional<TScreenshot> Shot;
-    const TRect Client{Window->Client.Left - Window->Outer.Left, Window->Client.Top - Window->Outer.Top,
-                       Window->Client.Width, Window->Client.Height};
-    ASSERT_TRUE(::WaitFor([&] { return (Shot = Look.Screenshot(Window->Id, Client)) && Painted(*Shot); },
-                          StartTimeout))
-        << "the program started at " << StartDpi << " dpi never finished painting";
+    const std::optional<TPicture> Shot = WaitForPaint(Look, *Window, StartTimeout);
+    ASSERT_TRUE(Shot) << "the program started at " << StartDpi << " dpi never finished painting";
     Layout = {Window->Outer.Width, Window->Outer.Height, Window->Button1, Window->Button2,
               Crop(*Shot, Window->Button1), Crop(*Shot, Window->Button2)};
     Program->Stop(SIGKILL);
@@ -61,7 +56,7 @@ protected:
 
   // This program's layout as it is now.
   TLayout Layout() {
-    const TScreenshot Shot = Screenshot();
+    const TPicture Shot = Screenshot();
     return {Outer.Width, Outer.Height, Button1, Button2, Crop(Shot, Button1), Crop(Shot, Button2)};
   }
 
@@ -128,7 +123,7 @@ TEST_F(TDpiChange, LaysTheWindowOutAsAStartAtTheNewDpiAndBack) {
   ExpectDesignedLayout(144);
   EXPECT_TRUE(MatchesOutsideButtons(StretchedPicture(Client.Width, Client.Height), Screenshot()))
       << "the photograph, stretched over the new client area";
-  const TScreenshot Scaled = Screenshot();
+  const TPicture Scaled = Screenshot();
   Click(Button1.Left + Button1.Width / 2, Button1.Top + Button1.Height / 2);
   EXPECT_TRUE(WaitForScreen(WithWrites(Scaled, OneStepWrites(0)), "the line at its own pixels at 144 dpi"));
   MovePointer(Client.Width - 1, 0); // off the button, which may show the pointer over it

@@ -2,7 +2,8 @@
 // What only a test of the Windows build can ask of the program's window,
 // through tamborel_probe.exe in the program's Wine session.
 
-#include "XSession.h"
+#include "MainWindow.h"
+#include "XServer.h"
 
 // Sends the window of the program StartProgram last started WM_DPICHANGED,
 // as Windows does when it moves from a monitor of From dpi to one of To dpi,

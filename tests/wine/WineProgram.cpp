@@ -77,10 +77,7 @@ std::optional<TTamborelWindow> Probe(const TWindowInfo &Outer) {
     (Kind == "client" ? Window.Client : Window.ChildWindows.emplace_back()) = R;
   if (Window.Client.Width <= 0 || Window.ChildWindows.size() != 2)
     return std::nullopt;
-  // "Start"/"Stop" sits above "One Step".
-  const bool FirstIsUpper = Window.ChildWindows[0].Top < Window.ChildWindows[1].Top;
-  Window.Button2 = Window.ChildWindows[FirstIsUpper ? 0 : 1];
-  Window.Button1 = Window.ChildWindows[FirstIsUpper ? 1 : 0];
+  Window.NameButtons();
   return Window;
 }
 
@@ -95,7 +92,7 @@ std::unique_ptr<TProcess> StartProgram(const std::string &Executable, const TPro
 
 std::optional<TTamborelWindow> WaitForProgramWindow(TXSession &Session, TDuration Timeout,
                                                     const std::function<bool()> &GiveUp) {
-  const auto Deadline = TClock::now() + Timeout;
+  const auto Start = TClock::now();
   const std::optional<unsigned long> Id = Session.WaitForWindow("Tamborel", Timeout, GiveUp);
   if (!Id)
     return std::nullopt;
@@ -107,11 +104,11 @@ std::optional<TTamborelWindow> WaitForProgramWindow(TXSession &Session, TDuratio
         const std::optional<TWindowInfo> Outer = Session.Info(*Id);
         return Outer && Outer->Viewable && (Found = Probe(*Outer));
       },
-      std::chrono::duration_cast<TDuration>(Deadline - TClock::now()), 100ms);
+      Remaining(Start, Timeout), 100ms);
   return Found;
 }
 
-std::optional<int> ButtonFontHeight(TXSession &, const TScreenshot &Face, const TRect &, const std::string &Caption,
+std::optional<int> ButtonFontHeight(TXSession &, const TPicture &Face, const TRect &, const std::string &Caption,
                                     const std::string &Family, bool Bold) {
   static int Faces = 0;
   const std::filesystem::path File = std::filesystem::temp_directory_path() /

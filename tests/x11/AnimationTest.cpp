@@ -14,8 +14,8 @@ class TAnimationWindow : public TWindowTest {
 protected:
   // Asserts that Shot shows one of Frames; if not, reports its differences
   // from the nearest one.
-  ::testing::AssertionResult ShowsATickFrame(const std::vector<TScreenshot> &Frames,
-                                             const TScreenshot &Shot) {
+  ::testing::AssertionResult ShowsATickFrame(const std::vector<TPicture> &Frames,
+                                             const TPicture &Shot) {
     if (FrameShown(Frames, Shot, ChildWindows))
       return ::testing::AssertionSuccess();
     const TNearestFrame Nearest = NearestFrame(Frames, Shot, ChildWindows);
@@ -26,10 +26,10 @@ protected:
   // Waits for the frames of ticks 0 to Count - 1, in that order. A frame
   // missed between two looks comes round again TickCycle ticks later, so a
   // slow test only waits longer; a wrong phase step never gets there.
-  bool WaitForTicks(const std::vector<TScreenshot> &Frames, int Count) {
+  bool WaitForTicks(const std::vector<TPicture> &Frames, int Count) {
     for (int N = 0; N < Count; ++N) {
-      const TScreenshot &Frame = Frames[N % TickCycle];
-      if (!WaitFor([&](const TScreenshot &Now) { return SameOutsideButtons(Frame, Now); }, ChangeTimeout,
+      const TPicture &Frame = Frames[N % TickCycle];
+      if (!WaitFor([&](const TPicture &Now) { return SameOutsideButtons(Frame, Now); }, ChangeTimeout,
                    "the frame of tick " + std::to_string(N), &Frame))
         return false;
     }
@@ -38,10 +38,10 @@ protected:
 
   // Waits for the screen to hold still (the timer has stopped) and returns
   // the tick, 0 to TickCycle - 1, whose whole frame it shows.
-  std::optional<int> StoppedTick(const std::vector<TScreenshot> &Frames) {
+  std::optional<int> StoppedTick(const std::vector<TPicture> &Frames) {
     // A tick already under way when "Stop" is handled still finishes its
     // frame; after that, 600 ms (three intervals) without a change.
-    const std::optional<TScreenshot> Still = WaitUntilStill(600ms, ChangeTimeout);
+    const std::optional<TPicture> Still = WaitUntilStill(600ms, ChangeTimeout);
     if (!Still) {
       ADD_FAILURE() << "the animation did not stop";
       return std::nullopt;
@@ -52,8 +52,8 @@ protected:
 };
 
 TEST_F(TAnimationWindow, StopFreezesTheLastFrameAndStartGoesOnFromIt) {
-  const std::vector<TScreenshot> Frames = TickFrames(Background, ChildWindows);
-  const TScreenshot StopFace = ClickButton(Button2);
+  const std::vector<TPicture> Frames = TickFrames(Background, ChildWindows);
+  const TPicture StopFace = ClickButton(Button2);
   ASSERT_TRUE(WaitForTicks(Frames, 3));
 
   // The ticks count on across "Stop": the first frame after starting again
@@ -70,7 +70,7 @@ TEST_F(TAnimationWindow, StopFreezesTheLastFrameAndStartGoesOnFromIt) {
   for (int Try = 1; Try <= Tries; ++Try) {
     SCOPED_TRACE("watch " + std::to_string(Try));
     if (Try > 1) {
-      ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return Crop(Now, Button2) == StopFace; },
+      ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return Crop(Now, Button2) == StopFace; },
                           ChangeTimeout, "the caption \"Stop\" again"));
     }
     ClickButton(Button2);
@@ -83,7 +83,7 @@ TEST_F(TAnimationWindow, StopFreezesTheLastFrameAndStartGoesOnFromIt) {
     TDuration Gap{};
     auto LastLook = TClock::now();
     ASSERT_TRUE(WaitFor(
-        [&](const TScreenshot &Now) {
+        [&](const TPicture &Now) {
           const auto Time = TClock::now();
           Gap = std::chrono::duration_cast<TDuration>(Time - LastLook);
           LastLook = Time;
@@ -105,7 +105,7 @@ TEST_F(TAnimationWindow, StopFreezesTheLastFrameAndStartGoesOnFromIt) {
 }
 
 TEST_F(TAnimationWindow, CaptionAlternatesBetweenStopAndStart) {
-  std::vector<TScreenshot> Faces;
+  std::vector<TPicture> Faces;
   for (int K = 0; K < 4; ++K) {
     Faces.push_back(ClickButton(Button2));
     ASSERT_FALSE(Faces.back().Pixels.empty()) << "click " << K + 1;
@@ -125,22 +125,22 @@ TEST_F(TAnimationWindow, KeyboardDrivesBothButtons) {
 
   // "One Step" has the focus from the start: Space presses it.
   PressKey(XK_space);
-  const TScreenshot Line = WithWrites(Background, OneStepWrites(0));
+  const TPicture Line = WithWrites(Background, OneStepWrites(0));
   ASSERT_TRUE(WaitForScreen(Line, "the line drawn by Space"));
 
   // Tab moves the focus to "Start"; Enter presses it.
-  const TScreenshot Unfocused = Crop(Screenshot(), Button2);
+  const TPicture Unfocused = Crop(Screenshot(), Button2);
   PressKey(XK_Tab);
-  const std::optional<TScreenshot> FocusedStart = WaitForFaceChange(Button2, Unfocused);
+  const std::optional<TPicture> FocusedStart = WaitForFaceChange(Button2, Unfocused);
   ASSERT_TRUE(FocusedStart) << "Tab did not move the focus to \"Start\"";
   PressKey(XK_Return);
   ASSERT_TRUE(WaitForFaceChange(Button2, *FocusedStart)) << "Enter did not press \"Start\"";
-  const std::vector<TScreenshot> Frames = TickFrames(Line, ChildWindows);
+  const std::vector<TPicture> Frames = TickFrames(Line, ChildWindows);
   ASSERT_TRUE(WaitForTicks(Frames, 2));
 
   // Enter again: "Stop", and the caption is back to "Start", still focused.
   PressKey(XK_Return);
-  ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return Crop(Now, Button2) == *FocusedStart; },
+  ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return Crop(Now, Button2) == *FocusedStart; },
                       ChangeTimeout, "the caption \"Start\" again"));
   StoppedTick(Frames);
 

@@ -44,7 +44,7 @@ unsigned long PixelValue(const Visual *V, std::uint32_t Colour) {
 
 // Text drawn by Xft in Family at PixelSize, black on Background, as the
 // server shows it; its ink only.
-std::optional<TShape> Drawn(Display *X, const std::string &Text, const std::string &Family, bool Bold,
+std::optional<TPicture> Drawn(Display *X, const std::string &Text, const std::string &Family, bool Bold,
                             int PixelSize, std::uint32_t Background) {
   const int Screen = DefaultScreen(X);
   Visual *V = DefaultVisual(X, Screen);
@@ -88,7 +88,7 @@ std::optional<TShape> Drawn(Display *X, const std::string &Text, const std::stri
   XFreePixmap(X, Canvas);
   if (!Image)
     return std::nullopt;
-  TShape Shot{Width, Height, {}};
+  TPicture Shot{Width, Height, {}};
   for (int Y = 0; Y < Height; ++Y)
     for (int X0 = 0; X0 < Width; ++X0) {
       const unsigned long Pixel = XGetPixel(Image, X0, Y);
@@ -106,13 +106,13 @@ int main(int Argc, char **Argv) {
     std::fputs("usage: tamborel_caption_font <face.ppm> <caption> <family> bold|regular\n", stderr);
     return 2;
   }
-  const TShape Face = ReadPpmShape(Argv[1]);
+  const TPicture Face = ReadPpm(Argv[1]).value_or(TPicture{});
   if (Face.Pixels.empty()) {
     std::fprintf(stderr, "tamborel_caption_font: no picture in %s\n", Argv[1]);
     return 2;
   }
   std::uint32_t Background = 0;
-  const TShape Shown = CaptionInk(Face, Background);
+  const TPicture Shown = CaptionInk(Face, Background);
   if (Shown.Pixels.empty())
     return 1;
   Display *X = XOpenDisplay(nullptr);
@@ -122,7 +122,7 @@ int main(int Argc, char **Argv) {
   }
   std::optional<int> Found;
   for (int Size = 4; Size <= 4 * Face.Height && !Found; ++Size)
-    if (const std::optional<TShape> Text = Drawn(X, Argv[2], Argv[3], std::strcmp(Argv[4], "bold") == 0, Size,
+    if (const std::optional<TPicture> Text = Drawn(X, Argv[2], Argv[3], std::strcmp(Argv[4], "bold") == 0, Size,
                                                  Background);
         Text && SameShape(*Text, Shown))
       Found = Size;

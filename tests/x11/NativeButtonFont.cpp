@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-std::optional<int> ButtonFontHeight(TXSession &Session, const TScreenshot &Face, const TRect &,
+std::optional<int> ButtonFontHeight(TXSession &Session, const TPicture &Face, const TRect &,
                                     const std::string &Caption, const std::string &Family, bool Bold) {
   static int Faces = 0;
   const std::filesystem::path File = std::filesystem::temp_directory_path() /

@@ -11,7 +11,18 @@
 
 namespace {
 
-using TOneStepWindow = TWindowTest;
+class TOneStepWindow : public TWindowTest {
+protected:
+  // "One Step" clicked for clicks From to To - 1, one at a time, each line
+  // waited for over Lines, which then shows them all.
+  void ClickOneAtATime(TPicture &Lines, int From, int To) {
+    for (int K = From; K < To; ++K) {
+      Click(Button1.Left + Button1.Width / 2, Button1.Top + Button1.Height / 2);
+      Lines = WithWrites(Lines, OneStepWrites(K));
+      ASSERT_TRUE(WaitForScreen(Lines, "the line of click " + std::to_string(K)));
+    }
+  }
+};
 
 TEST_F(TOneStepWindow, ShowsOnlyThePictureUntilClicked) {
   EXPECT_EQ(Outer, (TRect{221, 178, 526, 480}));
@@ -30,13 +41,9 @@ TEST_F(TOneStepWindow, ShowsOnlyThePictureUntilClicked) {
 
 TEST_F(TOneStepWindow, EachClickRedrawsTheLineOnePhaseOn) {
   const int Cx = Button1.Left + Button1.Width / 2, Cy = Button1.Top + Button1.Height / 2;
-  TScreenshot Expected = Background;
+  TPicture Expected = Background;
   // The first clicks one at a time, each line checked as it appears...
-  for (int K = 0; K < 2; ++K) {
-    Click(Cx, Cy);
-    Expected = WithWrites(Expected, OneStepWrites(K));
-    ASSERT_TRUE(WaitForScreen(Expected, "the line of click " + std::to_string(K)));
-  }
+  ASSERT_NO_FATAL_FAILURE(ClickOneAtATime(Expected, 0, 2));
   // ...then three in quick succession: none may be lost, so the last line
   // drawn has phase 4, and it covers the earlier ones pixel for pixel.
   for (int K = 2; K < 5; ++K) {
@@ -50,13 +57,8 @@ TEST_F(TOneStepWindow, EachClickRedrawsTheLineOnePhaseOn) {
 }
 
 TEST_F(TOneStepWindow, UncoveringRepaintsThePictureOnlyWhereItWasCovered) {
-  const int Cx = Button1.Left + Button1.Width / 2, Cy = Button1.Top + Button1.Height / 2;
-  TScreenshot Lines = Background;
-  for (int K = 0; K < 3; ++K) {
-    Click(Cx, Cy);
-    Lines = WithWrites(Lines, OneStepWrites(K));
-    ASSERT_TRUE(WaitForScreen(Lines, "the line of click " + std::to_string(K)));
-  }
+  TPicture Lines = Background;
+  ASSERT_NO_FATAL_FAILURE(ClickOneAtATime(Lines, 0, 3));
 
   // A window of our own over part of the line, in a colour the picture lacks.
   const TRect Covered{50, 50, 150, 200};
@@ -73,7 +75,7 @@ TEST_F(TOneStepWindow, UncoveringRepaintsThePictureOnlyWhereItWasCovered) {
   }
 
   // The picture comes back under the cover; the line elsewhere stays.
-  TScreenshot Expected = Lines;
+  TPicture Expected = Lines;
   for (int Y = Covered.Top; Y < Covered.Top + Covered.Height; ++Y)
     for (int X0 = Covered.Left; X0 < Covered.Left + Covered.Width; ++X0)
       Expected.At(X0, Y) = Background.At(X0, Y);
@@ -87,7 +89,7 @@ constexpr TColor Kept565 = 0xF8FCF8;
 
 class TShallowScreen : public TWindowTest {
 protected:
-  TShallowScreen() : TWindowTest(96, 16) {}
+  TShallowScreen() : TWindowTest(TAMBOREL_EXECUTABLE, 96, 16) {}
 };
 
 // The picture takes another way to the server on such a screen than on a
@@ -95,8 +97,8 @@ protected:
 // the photograph's, stretched, to within one step of the screen's colours
 // (8 in red and blue, 4 in green). The lines' pure colours come out exact.
 TEST_F(TShallowScreen, ShowsThePictureDitheredAndTheLineExact) {
-  const TScreenshot Picture = StretchedPicture(Client.Width, Client.Height);
-  TScreenshot Tolerated = Picture; // the photograph, with the screen's own pixel wherever it is close enough
+  const TPicture Picture = StretchedPicture(Client.Width, Client.Height);
+  TPicture Tolerated = Picture; // the photograph, with the screen's own pixel wherever it is close enough
   for (std::size_t I = 0; I < Picture.Pixels.size(); ++I) {
     const TColor Want = Picture.Pixels[I], Got = Background.Pixels[I];
     const auto Near = [](int A, int B, int Step) { return A - B < Step && B - A < Step; };
@@ -117,7 +119,7 @@ TEST_F(TShallowScreen, ShowsThePictureDitheredAndTheLineExact) {
 // An 8-bit screen (PseudoColor): 256 colours, chosen in a colour map.
 class TIndexedScreen : public TWindowTest {
 protected:
-  TIndexedScreen() : TWindowTest(96, 8) {}
+  TIndexedScreen() : TWindowTest(TAMBOREL_EXECUTABLE, 96, 8) {}
   void SetUp() override {
     if (ProgramUnderWine())
       GTEST_SKIP() << "Wine 8 leaves an 8-bit window black where Windows halftones its picture";
@@ -135,7 +137,7 @@ protected:
 // are exact: the pure colours take their cells before the picture is
 // painted, so pure red and pure white are in the map as they are.
 TEST_F(TIndexedScreen, ShowsThePictureDitheredTheCaptionsReadableAndTheLineExact) {
-  const TScreenshot Picture = StretchedPicture(Client.Width, Client.Height);
+  const TPicture Picture = StretchedPicture(Client.Width, Client.Height);
   constexpr int Block = 16, Tolerance = 24;
   int Blocks = 0, Off = 0, Worst = 0;
   std::ostringstream First;
@@ -148,7 +150,7 @@ TEST_F(TIndexedScreen, ShowsThePictureDitheredTheCaptionsReadableAndTheLineExact
       if (std::any_of(ChildWindows.begin(), ChildWindows.end(), Meets))
         continue;
       ++Blocks;
-      const auto Mean = [&](const TScreenshot &Shot, int Shift) {
+      const auto Mean = [&](const TPicture &Shot, int Shift) {
         int Sum = 0;
         for (TColor C : Crop(Shot, Area).Pixels)
           Sum += (C >> Shift) & 0xFF;
@@ -168,7 +170,7 @@ TEST_F(TIndexedScreen, ShowsThePictureDitheredTheCaptionsReadableAndTheLineExact
   for (const TRect &Button : {Button1, Button2}) {
     SCOPED_TRACE(::testing::PrintToString(Button));
     // The face inside the bevel and the focus frame.
-    const TScreenshot Face = Crop(Background, {Button.Left + 5, Button.Top + 5, Button.Width - 10, Button.Height - 10});
+    const TPicture Face = Crop(Background, {Button.Left + 5, Button.Top + 5, Button.Width - 10, Button.Height - 10});
     std::map<TColor, int> Count;
     for (TColor C : Face.Pixels)
       ++Count[C];

@@ -4,7 +4,8 @@
 // server (NativeProgram.cpp), or the Windows build run there under Wine
 // (tests/wine/WineProgram.cpp). The tests are the same.
 
-#include "XSession.h"
+#include "MainWindow.h"
+#include "XServer.h"
 
 #include <functional>
 #include <memory>
@@ -36,7 +37,7 @@ void RepaintAll(TXSession &Session, const TTamborelWindow &Window, int Dpi = 96)
 // focus mark): the size at which the window system's own text drawing, Xft
 // on X11 (tamborel_caption_font), GDI under Wine (tamborel_probe), draws the
 // caption in the very shape it has there. None when it cannot be told.
-std::optional<int> ButtonFontHeight(TXSession &Session, const TScreenshot &Face, const TRect &Button,
+std::optional<int> ButtonFontHeight(TXSession &Session, const TPicture &Face, const TRect &Button,
                                     const std::string &Caption, const std::string &Family, bool Bold);
 
 // Whether the program runs under Wine, for the few things that differ there

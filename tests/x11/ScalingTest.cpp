@@ -39,7 +39,7 @@ void MergeResources(const std::string &Display, const std::string &Resources) {
 
 class TWindowAtDensity : public TWindowTest {
 protected:
-  explicit TWindowAtDensity(const TScreenDensity &Density) : TWindowTest(Density.ServerDpi), Density(Density) {
+  explicit TWindowAtDensity(const TScreenDensity &Density) : TWindowTest(TAMBOREL_EXECUTABLE, Density.ServerDpi), Density(Density) {
     // The server keeps the resources when xrdb, its only other client then, leaves.
     if (Density.XftDpi)
       ServerArguments = {"-noreset"};
@@ -128,15 +128,9 @@ TEST_F(TDesktopScale, GivesTheWindowOfAServerAtTheSameDpi) {
   EXPECT_EQ(Window->Client.Width, Client.Width);
   EXPECT_EQ(Window->Client.Height, Client.Height);
   EXPECT_EQ(Window->ChildWindows, ChildWindows);
-  TPaintWatch Painted(*Window);
-  std::optional<TScreenshot> Expected;
-  ASSERT_TRUE(::WaitFor(
-      [&] {
-        Expected = Look.Screenshot(Window->Id, {0, 0, Window->Client.Width, Window->Client.Height});
-        return Expected && Painted(*Expected);
-      },
-      StartTimeout));
-  EXPECT_TRUE(WaitFor([&](const TScreenshot &Now) { return Now == *Expected; }, ChangeTimeout,
+  const std::optional<TPicture> Expected = WaitForPaint(Look, *Window, StartTimeout);
+  ASSERT_TRUE(Expected);
+  EXPECT_TRUE(WaitFor([&](const TPicture &Now) { return Now == *Expected; }, ChangeTimeout,
                       "the same pixels as on the " + std::to_string(Density.Dpi()) + "-dpi server", &*Expected));
   Program.Stop(SIGKILL);
 }

@@ -90,7 +90,7 @@ TEST_P(TManagedWindow, ShowsTheLineExactlyAndClosesFromTheFrame) {
   const std::optional<TRect> Area = Session->AreaOnScreen(TopLevel);
   ASSERT_TRUE(Area);
   Client = *Area;
-  const TScreenshot Picture = StretchedPicture(Client.Width, Client.Height);
+  const TPicture Picture = StretchedPicture(Client.Width, Client.Height);
   ASSERT_TRUE(WaitForScreen(Picture, "the photograph, stretched over the client area"));
 
   Click(Button1.Left + Button1.Width / 2, Button1.Top + Button1.Height / 2);
@@ -98,11 +98,7 @@ TEST_P(TManagedWindow, ShowsTheLineExactlyAndClosesFromTheFrame) {
 
   // The window manager's close request: it sends WM_DELETE_WINDOW.
   Session->RequestClose(TopLevel);
-  const std::optional<int> Status = WaitForExit(30s);
-  ASSERT_TRUE(Status) << "still running 30 s after the window manager's close request";
-  EXPECT_EQ(*Status, 0);
-  EXPECT_EQ(ProgramStdout(), "");
-  EXPECT_EQ(ProgramStderr(), "");
+  ExpectQuietExit(0, 30s);
 }
 
 // A window manager that comes up after the window is shown, as one started

@@ -7,47 +7,10 @@
 #include <sstream>
 
 void TWindowTest::SetUp() {
-  Start();
+  Launch(Executable, Dpi, Depth);
   if (HasFatalFailure())
     return;
   WaitForSettledWindow();
-}
-
-void TWindowTest::TearDown() {
-  // Everything goes, whatever the test left behind: the program first, then
-  // our connection, then the server. Their output stays readable until the
-  // objects go.
-  if (Program)
-    Program->Stop(SIGKILL);
-  Session.reset();
-  X = nullptr;
-  if (Server)
-    Server->Process().Stop(SIGTERM);
-  if (HasFailure())
-    ReportLogs();
-  Program.reset();
-  Server.reset();
-}
-
-void TWindowTest::Start() {
-  try {
-    TXServerOptions Screen;
-    Screen.Dpi = Dpi;
-    Screen.Depth = Depth;
-    Screen.Arguments = ServerArguments;
-    Screen.StartTimeout = StartTimeout;
-    Server = std::make_unique<TXServer>(Screen);
-    Session = std::make_unique<TXSession>(Server->DisplayName(), StartTimeout);
-    X = Session->Handle();
-    BeforeProgram();
-    if (HasFatalFailure())
-      return;
-    TProcessOptions Launch;
-    Launch.Display = Server->DisplayName();
-    Program = StartProgram(TAMBOREL_EXECUTABLE, Launch, Dpi);
-  } catch (const std::exception &Error) {
-    FAIL() << Error.what();
-  }
 }
 
 void TWindowTest::WaitForSettledWindow() {
@@ -55,12 +18,12 @@ void TWindowTest::WaitForSettledWindow() {
   // it first shows, later on a busy machine. A look that meets it on the way
   // (its screenshot fails, or it is no longer where it was found) finds it
   // again as it is now, and the wait for the paint starts over.
-  const auto Deadline = TClock::now() + StartTimeout;
-  const auto Left = [&] { return std::chrono::duration_cast<TDuration>(Deadline - TClock::now()); };
+  const auto Start = TClock::now();
+  const auto Left = [&] { return Remaining(Start, StartTimeout); };
   const auto GiveUp = [&] { return !Program->Running(); };
   std::optional<TTamborelWindow> Window;
   std::optional<TPaintWatch> Painted;
-  std::optional<TScreenshot> Shot;
+  std::optional<TPicture> Shot;
   std::string Waiting = "a viewable window \"Tamborel\" with two child windows";
   const bool Settled = ::WaitFor(
       [&] {
@@ -71,9 +34,7 @@ void TWindowTest::WaitForSettledWindow() {
           Painted.emplace(*Window);
           Waiting = "the first paint of the window found at " + ::testing::PrintToString(Window->Outer);
         }
-        const TRect &C = Window->Client;
-        Shot = Session->Screenshot(Window->Id, {C.Left - Window->Outer.Left, C.Top - Window->Outer.Top,
-                                                C.Width, C.Height});
+        Shot = Session->Screenshot(Window->Id, Window->ClientInWindow());
         if (!Shot) {
           Window.reset(); // it moved or changed size between the two looks
           return false;
@@ -87,18 +48,12 @@ void TWindowTest::WaitForSettledWindow() {
     FAIL() << "tamborel ended, exit status " << *Ended << ", while waiting for " << Waiting;
   ASSERT_TRUE(Settled && Window && Shot)
       << "timed out after " << StartTimeout.count() << " ms waiting for " << Waiting << "; " << WhatIsShown();
-  TopLevel = Window->Id;
-  Outer = Window->Outer;
-  Client = Window->Client;
-  Button1 = Window->Button1;
-  Button2 = Window->Button2;
-  ChildWindows = Window->ChildWindows;
+  Main = *Window;
   Background = *Shot;
 }
 
-std::optional<TScreenshot> TWindowTest::TryScreenshot() {
-  return Session->Screenshot(TopLevel,
-                             {Client.Left - Outer.Left, Client.Top - Outer.Top, Client.Width, Client.Height});
+std::optional<TPicture> TWindowTest::TryScreenshot() {
+  return Session->Screenshot(TopLevel, Main.ClientInWindow());
 }
 
 std::string TWindowTest::WhatIsShown() {
@@ -116,8 +71,8 @@ std::string TWindowTest::WhatIsShown() {
   return Seen.str();
 }
 
-TScreenshot TWindowTest::Screenshot() {
-  std::optional<TScreenshot> Shot = TryScreenshot();
+TPicture TWindowTest::Screenshot() {
+  std::optional<TPicture> Shot = TryScreenshot();
   if (!Shot) {
     ADD_FAILURE() << "XGetImage failed, X error " << Session->LastError();
     return {};
@@ -144,28 +99,28 @@ void TWindowTest::PressKey(unsigned long KeySym) {
   }
 }
 
-TScreenshot TWindowTest::ClickButton(const TRect &Button) {
+TPicture TWindowTest::ClickButton(const TRect &Button) {
   const int Cx = Button.Left + Button.Width / 2, Cy = Button.Top + Button.Height / 2;
-  const TScreenshot Up = Crop(Screenshot(), Button);
+  const TPicture Up = Crop(Screenshot(), Button);
   Press(Cx, Cy);
-  const std::optional<TScreenshot> Down = WaitForFaceChange(Button, Up);
+  const std::optional<TPicture> Down = WaitForFaceChange(Button, Up);
   Release();
   if (!Down)
     return {};
-  return WaitForFaceChange(Button, *Down).value_or(TScreenshot{});
+  return WaitForFaceChange(Button, *Down).value_or(TPicture{});
 }
 
-std::optional<TScreenshot> TWindowTest::WaitFor(const std::function<bool(const TScreenshot &)> &Done,
+std::optional<TPicture> TWindowTest::WaitFor(const std::function<bool(const TPicture &)> &Done,
                                                 TDuration Timeout, const std::string &What,
-                                                const TScreenshot *Expected) {
-  TScreenshot Shot;
+                                                const TPicture *Expected) {
+  TPicture Shot;
   int Error = 0; // of the last look, when its screenshot failed
   bool Ended = false;
   const bool Met = ::WaitFor(
       [&] {
         // A window may be out of reach for a moment (unmapped, or being
         // changed by the window system): the wait goes on.
-        std::optional<TScreenshot> Now = TryScreenshot();
+        std::optional<TPicture> Now = TryScreenshot();
         Error = Now ? 0 : Session->LastError();
         // Done once a look: it may keep state from one look to the next.
         if (Now && Done(Shot = std::move(*Now)))
@@ -187,28 +142,28 @@ std::optional<TScreenshot> TWindowTest::WaitFor(const std::function<bool(const T
     if (Expected)
       EXPECT_TRUE(MatchesOutsideButtons(*Expected, Shot)) << "the last screenshot";
     else
-      WriteInspectionImages(TScreenshot{}, Shot);
+      WriteInspectionImages(TPicture{}, Shot);
     return std::nullopt;
   }
   return Shot;
 }
 
-bool TWindowTest::WaitForScreen(const TScreenshot &Expected, const std::string &What) {
-  return WaitFor([&](const TScreenshot &Now) { return SameOutsideButtons(Expected, Now); },
+bool TWindowTest::WaitForScreen(const TPicture &Expected, const std::string &What) {
+  return WaitFor([&](const TPicture &Now) { return SameOutsideButtons(Expected, Now); },
                  ChangeTimeout, What, &Expected)
       .has_value();
 }
 
-std::optional<TScreenshot> TWindowTest::WaitForFaceChange(const TRect &Button,
-                                                          const TScreenshot &From) {
+std::optional<TPicture> TWindowTest::WaitForFaceChange(const TRect &Button,
+                                                          const TPicture &From) {
   // A face may change in steps (the focus, the pressed look, the caption
   // come in paints of their own, under Wine especially), and on a busy
   // machine a step may stay up for a few looks: the face counts once it has
   // held for FaceQuiet, not caught half redrawn.
   THeldStill Still(FaceQuiet);
   const auto Shot = WaitFor(
-      [&](const TScreenshot &Now) {
-        const TScreenshot Face = Crop(Now, Button);
+      [&](const TPicture &Now) {
+        const TPicture Face = Crop(Now, Button);
         return Still(Face) && Face != From;
       },
       ChangeTimeout, "the button at " + ::testing::PrintToString(Button) + " to change");
@@ -217,49 +172,17 @@ std::optional<TScreenshot> TWindowTest::WaitForFaceChange(const TRect &Button,
   return Crop(*Shot, Button);
 }
 
-std::optional<TScreenshot> TWindowTest::WaitUntilStill(TDuration Quiet, TDuration Timeout) {
+std::optional<TPicture> TWindowTest::WaitUntilStill(TDuration Quiet, TDuration Timeout) {
   THeldStill Still(Quiet, ChildWindows);
   return WaitFor(std::ref(Still), Timeout,
                  "the window to stay unchanged for " + std::to_string(Quiet.count()) + " ms");
 }
 
-bool TWindowTest::SameOutsideButtons(const TScreenshot &A, const TScreenshot &B) const {
+bool TWindowTest::SameOutsideButtons(const TPicture &A, const TPicture &B) const {
   return SameOutside(A, B, ChildWindows);
 }
 
-::testing::AssertionResult TWindowTest::MatchesOutsideButtons(const TScreenshot &Expected,
-                                                              const TScreenshot &Actual) {
-  const std::string Wrong = DescribeDifferences(Expected, Actual, ChildWindows);
-  if (Wrong.empty())
-    return ::testing::AssertionSuccess();
-  if (Expected.Width == Actual.Width && Expected.Height == Actual.Height)
-    WriteInspectionImages(Expected, Actual);
-  return ::testing::AssertionFailure() << Wrong;
-}
-
-void TWindowTest::WriteInspectionImages(const TScreenshot &Expected, const TScreenshot &Actual) {
-  // Only the first mismatch of a test: it is the one that explains the rest.
-  if (ImagesWritten)
-    return;
-  ImagesWritten = true;
-  const std::filesystem::path Folder = InspectionFolder();
-  if (!Expected.Pixels.empty())
-    WritePpm(Expected, Folder / "expected.ppm");
-  WritePpm(Actual, Folder / "actual.ppm");
-  std::cout << "Pictures written to " << std::filesystem::absolute(Folder) << "\n";
-}
-
-std::filesystem::path TWindowTest::InspectionFolder() const {
-  const ::testing::TestInfo *Info = ::testing::UnitTest::GetInstance()->current_test_info();
-  // Parameterised tests have slashes in their names; one folder per test.
-  std::string Name = std::string(Info->test_suite_name()) + "." + Info->name();
-  std::replace(Name.begin(), Name.end(), '/', '.');
-  std::error_code Error;
-  std::filesystem::create_directories(Name, Error);
-  return Name;
-}
-
-TScreenshot TWindowTest::WithWrites(TScreenshot Base, const std::vector<TPixelWrite> &Writes) const {
+TPicture TWindowTest::WithWrites(TPicture Base, const std::vector<TPixelWrite> &Writes) const {
   return ::WithWrites(std::move(Base), Writes, ChildWindows);
 }
 
@@ -281,24 +204,3 @@ void TWindowTest::DestroyCover(unsigned long Cover) {
 void TWindowTest::CloseWindow() { Session->CloseWindow(TopLevel); }
 
 std::optional<int> TWindowTest::WaitForExit(TDuration Timeout) { return Program->WaitForExit(Timeout); }
-
-std::string TWindowTest::ProgramStdout() const { return Program->Stdout(); }
-std::string TWindowTest::ProgramStderr() const { return Program->Stderr(); }
-
-void TWindowTest::CloseAndExpectCleanExit(TDuration Timeout) {
-  CloseWindow();
-  const std::optional<int> Status = WaitForExit(Timeout);
-  ASSERT_TRUE(Status) << "still running " << Timeout.count() << " ms after WM_DELETE_WINDOW";
-  EXPECT_EQ(*Status, 0);
-  EXPECT_EQ(ProgramStdout(), "");
-  EXPECT_EQ(ProgramStderr(), "");
-}
-
-void TWindowTest::ReportLogs() {
-  std::cout << "tamborel on " << (Server ? Server->DisplayName() : "no display");
-  if (Program)
-    std::cout << ", stdout:\n" << ProgramStdout() << "\nstderr:\n" << ProgramStderr();
-  if (Server)
-    std::cout << "\nXvfb:\n" << Server->Log();
-  std::cout << std::endl;
-}

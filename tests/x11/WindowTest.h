@@ -1,20 +1,17 @@
 #pragma once
-// Whole-window tests: each test gets an X server of its own (Xvfb on a
-// display number the server picks) and a fresh tamborel process on it. The
-// fixture looks at the window the way a user would, through screenshots of
-// the client area, and drives it with synthetic pointer and key events; the
-// machinery is the X session library's, and the fixture turns what goes wrong
-// there into test failures.
+// Whole-window tests: each test gets a fresh program on an X server of its
+// own (ProgramTest.h), started before the test runs and waited for until its
+// window is painted and still. The fixture looks at the window the way a
+// user would, through screenshots of the client area, and drives it with
+// synthetic pointer and key events; the machinery is the harness's, and the
+// fixture turns what goes wrong there into test failures.
 //
 // There is no window manager unless a test starts one (BeforeProgram), so
 // keyboard focus follows the pointer. The top-level window is the client
 // area, or under Wine the client area with the frame Wine draws around it.
 
-#include "ProgramUnderTest.h"
-#include "Screenshot.h"
-#include "XSession.h"
-
-#include <gtest/gtest.h>
+#include "ExpectedPictures.h"
+#include "ProgramTest.h"
 
 #include <functional>
 #include <memory>
@@ -22,36 +19,22 @@
 #include <string>
 #include <vector>
 
-// How many times longer than usual the program under test may take to start,
-// draw and end: more than 1 for an emulated one (the 32-bit Windows build).
-#ifndef TAMBOREL_SLOWDOWN
-#define TAMBOREL_SLOWDOWN 1
-#endif
-
-class TWindowTest : public ::testing::Test {
+class TWindowTest : public TProgramTest {
 protected:
-  static constexpr int Slowdown = TAMBOREL_SLOWDOWN;
-  // Generous bounds for a slow, loaded machine; when things work, every wait
-  // ends as soon as its condition holds.
-  static constexpr TDuration StartTimeout = 60s * Slowdown;
-  static constexpr TDuration ChangeTimeout = 30s * Slowdown;
   // How long a button's face must hold before it counts as its new face.
   static constexpr TDuration FaceQuiet = SettleTime;
 
-  explicit TWindowTest(int Dpi = 96, int Depth = 24) : Dpi(Dpi), Depth(Depth) {}
+  // Executable on a server of Dpi with a screen of Depth bits; by default
+  // the program the test executable was built to drive.
+  explicit TWindowTest(std::string Executable = TAMBOREL_EXECUTABLE, int Dpi = 96, int Depth = 24)
+      : Executable(std::move(Executable)), Dpi(Dpi), Depth(Depth) {}
 
   void SetUp() override;
-  void TearDown() override;
-
-  // Runs once the test's X server is up and Session is connected, before
-  // the program starts: the place to set the server up as a desktop would
-  // (a window manager, resources). Failures here fail the test.
-  virtual void BeforeProgram() {}
 
   // The client area as it is now, buttons included; a failed screenshot is
   // a test failure, or with TryScreenshot none.
-  TScreenshot Screenshot();
-  std::optional<TScreenshot> TryScreenshot();
+  TPicture Screenshot();
+  std::optional<TPicture> TryScreenshot();
 
   // Pointer and button 1, at client-area coordinates. Click presses and
   // releases without waiting for the program.
@@ -66,40 +49,39 @@ protected:
   // Clicks the middle of Button and returns its face once the program has
   // handled the click: the face changes when the button goes down, and
   // changes again when it comes up, after the click handler has run.
-  TScreenshot ClickButton(const TRect &Button);
+  TPicture ClickButton(const TRect &Button);
 
   // Polls screenshots until Done holds for one, and returns that one; on
   // timeout, a failure is recorded (with the differences from Expected, when
   // given) and the result is empty.
-  std::optional<TScreenshot> WaitFor(const std::function<bool(const TScreenshot &)> &Done,
+  std::optional<TPicture> WaitFor(const std::function<bool(const TPicture &)> &Done,
                                      TDuration Timeout, const std::string &What,
-                                     const TScreenshot *Expected = nullptr);
+                                     const TPicture *Expected = nullptr);
 
   // Waits until the screen matches Expected outside the buttons; false, with
   // a failure recorded, on timeout.
-  bool WaitForScreen(const TScreenshot &Expected, const std::string &What);
+  bool WaitForScreen(const TPicture &Expected, const std::string &What);
 
   // Waits until Button's face differs from From and has held still for
   // FaceQuiet.
-  std::optional<TScreenshot> WaitForFaceChange(const TRect &Button, const TScreenshot &From);
+  std::optional<TPicture> WaitForFaceChange(const TRect &Button, const TPicture &From);
 
   // Waits until nothing outside the buttons has changed for Quiet; this is
   // how a test shows that drawing has stopped.
-  std::optional<TScreenshot> WaitUntilStill(TDuration Quiet, TDuration Timeout);
+  std::optional<TPicture> WaitUntilStill(TDuration Quiet, TDuration Timeout);
 
   // Whether A and B agree everywhere outside the buttons, the only parts
   // whose look the program's drawing does not decide.
-  bool SameOutsideButtons(const TScreenshot &A, const TScreenshot &B) const;
+  bool SameOutsideButtons(const TPicture &A, const TPicture &B) const;
 
-  // The same comparison as a test assertion: on a mismatch it reports how
-  // many pixels differ and the first few, and writes expected.ppm and
-  // actual.ppm into a folder named after the test.
-  ::testing::AssertionResult MatchesOutsideButtons(const TScreenshot &Expected,
-                                                   const TScreenshot &Actual);
+  // The same comparison as a test assertion (MatchesOutside).
+  ::testing::AssertionResult MatchesOutsideButtons(const TPicture &Expected, const TPicture &Actual) {
+    return MatchesOutside(Expected, Actual, ChildWindows);
+  }
 
   // Base with Writes applied in order, dropping those the X server would
   // drop: outside the client area and on the buttons' child windows.
-  TScreenshot WithWrites(TScreenshot Base, const std::vector<TPixelWrite> &Writes) const;
+  TPicture WithWrites(TPicture Base, const std::vector<TPixelWrite> &Writes) const;
 
   // Puts a window of our own, filled with Colour, over Area of the client
   // area, above everything; and takes it away again.
@@ -112,37 +94,27 @@ protected:
   // The program's exit status, once it has exited within Timeout.
   std::optional<int> WaitForExit(TDuration Timeout);
 
-  // A folder named after the running test, in the working directory, for
-  // pictures that explain a failure.
-  std::filesystem::path InspectionFolder() const;
-
-  std::string ProgramStdout() const;
-  std::string ProgramStderr() const;
-
   // Closes the window as a window manager would and expects the program to
   // end within Timeout with exit code 0, having printed nothing.
-  void CloseAndExpectCleanExit(TDuration Timeout = 30s * Slowdown);
+  using TProgramTest::CloseAndExpectCleanExit;
+  void CloseAndExpectCleanExit(TDuration Timeout = 30s * Slowdown) {
+    TProgramTest::CloseAndExpectCleanExit(TopLevel, Timeout);
+  }
 
-  const int Dpi;                      // the X server's, given to it with -dpi
-  const int Depth;                    // the X server's screen depth: 24, or 16 for a shallow screen
-  std::vector<std::string> ServerArguments; // more for Xvfb; set in a constructor
-  std::unique_ptr<TXServer> Server;   // the test's own X server
-  std::unique_ptr<TProcess> Program;  // tamborel on it
-  std::unique_ptr<TXSession> Session; // the test's own connection
-  _XDisplay *X = nullptr;             // the same, for Xlib
-  unsigned long TopLevel = 0;      // the program's window, WM_NAME "Tamborel"
-  TRect Outer;                     // its place on the screen and its size, frame included
-  TRect Client;                    // the client area's place on the screen and its size
-  TRect Button1, Button2;          // "One Step" and "Start"/"Stop", in client coordinates
-  std::vector<TRect> ChildWindows; // the top-level window's children: the buttons
-  TScreenshot Background;          // the first fully painted screenshot
+  const std::string Executable; // the program the test drives
+  const int Dpi;                // the X server's, given to it with -dpi
+  const int Depth;              // the X server's screen depth: 24, or 16 for a shallow screen
+  TPicture Background;          // the first fully painted screenshot
+
+  // The program's window, WM_NAME "Tamborel", and the same by its parts:
+  TTamborelWindow Main;
+  unsigned long &TopLevel = Main.Id;
+  TRect &Outer = Main.Outer;   // its place on the screen and its size, frame included
+  TRect &Client = Main.Client; // the client area's place on the screen and its size
+  TRect &Button1 = Main.Button1, &Button2 = Main.Button2; // "One Step" and "Start"/"Stop", in client coordinates
+  std::vector<TRect> &ChildWindows = Main.ChildWindows;   // the top-level window's children: the buttons
 
 private:
-  void Start();
   void WaitForSettledWindow();
   std::string WhatIsShown(); // the program's window as a search finds it now, for a failure's message
-  void ReportLogs();
-  void WriteInspectionImages(const TScreenshot &Expected, const TScreenshot &Actual);
-
-  bool ImagesWritten = false;
 };

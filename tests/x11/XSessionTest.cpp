@@ -1,7 +1,8 @@
 // The X session library on its own: child processes, the X server, and the
 // connection's screenshots and windows, without the program.
 
-#include "XSession.h"
+#include "MainWindow.h"
+#include "XServer.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -84,7 +85,7 @@ TEST(WaitForTest, StopsAtTheFirstLookThatHoldsAndAZeroTimeoutLooksOnce) {
 
 // The rule by which the waits tell a window or a face has settled.
 TEST(THeldStillTest, CountsOnceTheSameLookHasLastedQuietOutsideTheHoles) {
-  const TScreenshot A{2, 1, {1, 2}}, SameButInTheHole{2, 1, {1, 3}}, Changed{2, 1, {4, 2}};
+  const TPicture A{2, 1, {1, 2}}, SameButInTheHole{2, 1, {1, 3}}, Changed{2, 1, {4, 2}};
   THeldStill Still(20ms, {TRect{1, 0, 1, 1}});
   EXPECT_FALSE(Still(A)) << "a first look";
   std::this_thread::sleep_for(20ms);
@@ -99,9 +100,9 @@ TEST(THeldStillTest, CountsOnceTheSameLookHasLastedQuietOutsideTheHoles) {
   EXPECT_FALSE(Long(A));
   EXPECT_FALSE(Long(A)) << "the same look, long before the quiet time has passed";
   THeldStill Parts(0ms);
-  EXPECT_FALSE(Parts(std::vector<TScreenshot>{A, A}));
-  EXPECT_FALSE(Parts(std::vector<TScreenshot>{A, Changed})) << "one of two parts changed";
-  EXPECT_TRUE(Parts(std::vector<TScreenshot>{A, Changed}));
+  EXPECT_FALSE(Parts(std::vector<TPicture>{A, A}));
+  EXPECT_FALSE(Parts(std::vector<TPicture>{A, Changed})) << "one of two parts changed";
+  EXPECT_TRUE(Parts(std::vector<TPicture>{A, Changed}));
 }
 
 TEST(TXServerTest, ScreenshotsCoversAndFailedRequests) {
@@ -113,7 +114,7 @@ TEST(TXServerTest, ScreenshotsCoversAndFailedRequests) {
   EXPECT_GT(Server.Pid(), 0);
   TXSession Session(Server.DisplayName());
 
-  const std::optional<TScreenshot> Screen = Session.ScreenshotOfScreen();
+  const std::optional<TPicture> Screen = Session.ScreenshotOfScreen();
   ASSERT_TRUE(Screen);
   EXPECT_EQ(Screen->Width, 640);
   EXPECT_EQ(Screen->Height, 480);
@@ -125,12 +126,12 @@ TEST(TXServerTest, ScreenshotsCoversAndFailedRequests) {
   ASSERT_TRUE(Info);
   EXPECT_TRUE(Info->Viewable);
   EXPECT_EQ(Info->Area, (TRect{10, 20, 30, 40}));
-  const std::optional<TScreenshot> Shot = Session.Screenshot(Cover);
+  const std::optional<TPicture> Shot = Session.Screenshot(Cover);
   ASSERT_TRUE(Shot);
   EXPECT_EQ(Shot->Width, 30);
   EXPECT_EQ(Shot->Height, 40);
   EXPECT_EQ(Shot->At(29, 39), Blue);
-  const std::optional<TScreenshot> Around = Session.ScreenshotOfScreen({9, 19, 32, 42});
+  const std::optional<TPicture> Around = Session.ScreenshotOfScreen({9, 19, 32, 42});
   ASSERT_TRUE(Around);
   EXPECT_EQ(Around->At(1, 1), Blue);
   EXPECT_NE(Around->At(0, 0), Blue) << "the cover reaches past its area";

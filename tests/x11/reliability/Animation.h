@@ -1,8 +1,8 @@
 #pragma once
 // The animation as the screen shows it, beyond the tick frames of
-// Screenshot.h: which pixels a tick writes, and which of the line's it leaves.
+// ExpectedPictures.h: which pixels a tick writes, and which of the line's it leaves.
 
-#include "Screenshot.h"
+#include "ExpectedPictures.h"
 #include "platform/TPoint.h"
 
 #include <vector>

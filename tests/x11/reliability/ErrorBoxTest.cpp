@@ -7,51 +7,31 @@
 // (tamborel_twoboxes, F2): they come one at a time, in the order asked, the
 // second once the first is answered, and then no more.
 
+#include "ExpectedPictures.h"
 #include "Input.h"
-#include "ProgramUnderTest.h"
-#include "XSession.h"
+#include "ProgramTest.h"
 
 #include <X11/keysym.h>
-
-#include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <set>
 
 namespace {
 
-class TErrorBoxes : public ::testing::Test {
+class TErrorBoxes : public TProgramTest {
 protected:
   // Starts Executable on an X server of its own and waits for its main
   // window; the box's title is the executable's name up to its first full
   // stop.
-  void Launch(const std::string &Executable) {
-    Server = std::make_unique<TXServer>();
-    Session = std::make_unique<TXSession>(Server->DisplayName());
-    TProcessOptions Options;
-    Options.Display = Server->DisplayName();
-    Program = StartProgram(Executable, Options);
+  void LaunchAndWait(const std::string &Executable) {
+    ASSERT_NO_FATAL_FAILURE(Launch(Executable));
     Title = std::filesystem::path(Executable).filename().string();
     Title = Title.substr(0, Title.find('.'));
-    Window = WaitForProgramWindow(*Session, 60s, [&] { return !Program->Running(); });
-    ASSERT_TRUE(Window) << "no main window; exit status " << Program->ExitStatus().value_or(-1);
-    // The client area, in the top-level window's coordinates.
-    Client = {Window->Client.Left - Window->Outer.Left, Window->Client.Top - Window->Outer.Top,
-              Window->Client.Width, Window->Client.Height};
-  }
-
-  void TearDown() override {
-    if (Program)
-      Program->Stop(SIGKILL);
-    if (HasFailure() && Program)
-      std::cout << "stdout:\n" << Program->Stdout() << "\nstderr:\n" << Program->Stderr() << std::endl;
-    Program.reset();
-    Session.reset();
-    Server.reset();
+    Window = WaitForMainWindow();
+    ASSERT_TRUE(Window);
+    Client = Window->ClientInWindow();
   }
 
   // The boxes on the screen now: viewable top-level windows with the title.
@@ -71,7 +51,7 @@ protected:
   std::optional<TWindowInfo> WaitForBox(const std::string &What,
                                         const std::function<bool(const TWindowInfo &)> &Wanted) {
     std::optional<TWindowInfo> Box;
-    std::optional<TScreenshot> Previous;
+    std::optional<TPicture> Previous;
     auto Since = TClock::now();
     std::size_t Most = 0;
     const bool Up = WaitFor(
@@ -82,7 +62,7 @@ protected:
           Most = std::max(Most, Shown.size());
           if (Most > 1)
             return true;
-          std::optional<TScreenshot> Now;
+          std::optional<TPicture> Now;
           if (Shown.size() == 1 && Wanted(Shown[0]))
             Now = Session->Screenshot(Shown[0].Id);
           const bool Painted = Now && std::set<TColor>(Now->Pixels.begin(), Now->Pixels.end()).size() > 1;
@@ -114,13 +94,13 @@ protected:
     return WaitFor([&] { return BoxesShown().empty(); }, 30s);
   }
 
-  std::optional<TScreenshot> ClientShot() { return Session->Screenshot(Window->Id, Client); }
+  std::optional<TPicture> ClientShot() { return Session->Screenshot(Window->Id, Client); }
 
   // Waits until the client area outside the buttons is Expected.
-  bool WaitForClient(const TScreenshot &Expected) {
+  bool WaitForClient(const TPicture &Expected) {
     return WaitFor(
         [&] {
-          const std::optional<TScreenshot> Shot = ClientShot();
+          const std::optional<TPicture> Shot = ClientShot();
           return Shot && SameOutside(Expected, *Shot, Window->ChildWindows);
         },
         30s);
@@ -129,24 +109,14 @@ protected:
   // Clicks "One Step" and waits for its first line on Base. The click is
   // handled after anything the program was asked before it, a box included,
   // and while a box is open the main window takes no click.
-  bool OneStepDrawsItsLineOn(const TScreenshot &Base) {
+  bool OneStepDrawsItsLineOn(const TPicture &Base) {
     const TRect &B = Window->Button1;
     Session->Click(Window->Client.Left + B.Left + B.Width / 2, Window->Client.Top + B.Top + B.Height / 2);
     return WaitForClient(WithWrites(Base, OneStepWrites(0), Window->ChildWindows));
   }
 
-  void ExpectCleanClose() {
-    Session->CloseWindow(Window->Id);
-    const std::optional<int> Status = Program->WaitForExit(60s);
-    ASSERT_TRUE(Status) << "still running 60 s after the window was closed";
-    EXPECT_EQ(*Status, 0);
-    EXPECT_EQ(Program->Stdout(), "");
-    EXPECT_EQ(Program->Stderr(), "");
-  }
+  void ExpectCleanClose() { CloseAndExpectCleanExit(Window->Id, StartTimeout); }
 
-  std::unique_ptr<TXServer> Server;
-  std::unique_ptr<TXSession> Session;
-  std::unique_ptr<TProcess> Program;
   std::string Title;
   std::optional<TTamborelWindow> Window;
   TRect Client;
@@ -155,14 +125,14 @@ protected:
 using TUndecodablePicture = TErrorBoxes;
 
 TEST_F(TUndecodablePicture, ShowsTheFailureOnceAndTheWindowStaysUsable) {
-  ASSERT_NO_FATAL_FAILURE(Launch(TAMBOREL_UNDECODABLE));
+  ASSERT_NO_FATAL_FAILURE(LaunchAndWait(TAMBOREL_UNDECODABLE));
   const std::optional<TWindowInfo> Box = WaitForBox("error box", [](const TWindowInfo &) { return true; });
   ASSERT_TRUE(Box);
   ASSERT_NO_FATAL_FAILURE(Answer(*Box));
   ASSERT_TRUE(WaitForNoBox()) << "a box still shows after the first was answered";
 
   // No picture: the form's colour.
-  const TScreenshot Flat{Client.Width, Client.Height,
+  const TPicture Flat{Client.Width, Client.Height,
                          std::vector<TColor>(std::size_t(Client.Width) * Client.Height, 0xC0C0C0)};
   EXPECT_TRUE(WaitForClient(Flat)) << "the client area is not the form's colour outside the buttons";
 
@@ -178,11 +148,9 @@ TEST_F(TUndecodablePicture, ShowsTheFailureOnceAndTheWindowStaysUsable) {
 using TTwoBoxes = TErrorBoxes;
 
 TEST_F(TTwoBoxes, AskedForTogetherTheyComeOneAfterTheOther) {
-  ASSERT_NO_FATAL_FAILURE(Launch(TAMBOREL_TWOBOXES));
-  TPaintWatch Painted(*Window);
-  std::optional<TScreenshot> Background;
-  ASSERT_TRUE(WaitFor([&] { return (Background = ClientShot()) && Painted(*Background); }, 60s))
-      << "the main window was never painted whole";
+  ASSERT_NO_FATAL_FAILURE(LaunchAndWait(TAMBOREL_TWOBOXES));
+  const std::optional<TPicture> Background = WaitForPaint(*Session, *Window, StartTimeout);
+  ASSERT_TRUE(Background) << "the main window was never painted whole";
 
   // F2, with the pointer over the picture: keys go to the window under it.
   Session->MovePointer(Window->Client.Left + Window->Client.Width - 10, Window->Client.Top + 10);

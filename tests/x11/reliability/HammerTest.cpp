@@ -21,7 +21,7 @@ protected:
 
   // Whether Shot shows Line, the part of a "One Step" line that no tick
   // draws over.
-  static bool ShowsLine(const TScreenshot &Shot, const std::vector<TPixelWrite> &Line) {
+  static bool ShowsLine(const TPicture &Shot, const std::vector<TPixelWrite> &Line) {
     for (const TPixelWrite &W : Line)
       if (Shot.At(W.X, W.Y) != W.Color)
         return false;
@@ -32,7 +32,7 @@ protected:
   // in two seconds, a stopped one none. Watch the change that must come for
   // as long as a busy machine may take; the one that must not, two seconds.
   bool ChangesWithin(TDuration Watch) {
-    const TScreenshot First = Screenshot();
+    const TPicture First = Screenshot();
     return ::WaitFor([&] { return !SameOutsideButtons(First, Screenshot()); }, Watch);
   }
 };
@@ -40,16 +40,16 @@ protected:
 TEST_F(THammer, AThousandClicksWhileAnimatingAreAllHandled) {
   // The four faces of "Start"/"Stop", with and without the focus, as clicks
   // leave them: a click gives its button the focus.
-  const TScreenshot StartUnfocused = Crop(Background, Button2);
-  const TScreenshot StopFocused = ClickButton(Button2);
+  const TPicture StartUnfocused = Crop(Background, Button2);
+  const TPicture StopFocused = ClickButton(Button2);
   ClickButton(Button1);
-  const std::optional<TScreenshot> StopUnfocused = WaitForFaceChange(Button2, StopFocused);
-  const TScreenshot StartFocused = ClickButton(Button2);
+  const std::optional<TPicture> StopUnfocused = WaitForFaceChange(Button2, StopFocused);
+  const TPicture StartFocused = ClickButton(Button2);
   ClickButton(Button1);
   ASSERT_TRUE(StopUnfocused);
-  ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return Crop(Now, Button2) == StartUnfocused; },
+  ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return Crop(Now, Button2) == StartUnfocused; },
                       ChangeTimeout, "\"Start\" without the focus"));
-  for (const TScreenshot *Face : {&StopFocused, &StartFocused})
+  for (const TPicture *Face : {&StopFocused, &StartFocused})
     ASSERT_FALSE(Face->Pixels.empty());
   int OneSteps = 2, StartStops = 2;
 
@@ -84,14 +84,14 @@ TEST_F(THammer, AThousandClicksWhileAnimatingAreAllHandled) {
   Click(Button1.Left + Button1.Width / 2, Button1.Top + Button1.Height / 2);
   const std::vector<TPixelWrite> Line = LineWritesBesideFigures(OneSteps);
   ++OneSteps;
-  ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return ShowsLine(Now, Line); }, 30s,
+  ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return ShowsLine(Now, Line); }, 30s,
                       "the line of \"One Step\" click " + std::to_string(OneSteps)));
 
   // The last click was on "One Step", so "Start"/"Stop" has no focus. Its
   // caption agrees with the clicks counted and with what the screen does.
   const bool ShouldRun = StartStops % 2 == 1;
-  const TScreenshot &Expected = ShouldRun ? *StopUnfocused : StartUnfocused;
-  EXPECT_TRUE(WaitFor([&](const TScreenshot &Now) { return Crop(Now, Button2) == Expected; }, ChangeTimeout,
+  const TPicture &Expected = ShouldRun ? *StopUnfocused : StartUnfocused;
+  EXPECT_TRUE(WaitFor([&](const TPicture &Now) { return Crop(Now, Button2) == Expected; }, ChangeTimeout,
                       ShouldRun ? "\"Stop\" after an odd number of clicks on it"
                                 : "\"Start\" after an even number of clicks on it"));
   EXPECT_EQ(ChangesWithin(ShouldRun ? ChangeTimeout : 2s), ShouldRun)

@@ -2,7 +2,8 @@
 // Requests beyond the session's own: a burst of clicks with no wait between
 // them, the answer to a message box, and the end of a client's connection.
 
-#include "XSession.h"
+#include "MainWindow.h"
+#include "XServer.h"
 #include "platform/TPoint.h"
 
 #include <vector>

@@ -30,8 +30,8 @@ class TLostServer : public TWindowTest, public ::testing::WithParamInterface<TLo
 TEST_P(TLostServer, EndsWithOneLineAndAFailureCode) {
   if (GetParam().Animating) {
     ClickButton(Button2);
-    const std::vector<TScreenshot> Frames = TickFrames(Background, ChildWindows);
-    ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return FrameShown(Frames, Now, ChildWindows).has_value(); },
+    const std::vector<TPicture> Frames = TickFrames(Background, ChildWindows);
+    ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return FrameShown(Frames, Now, ChildWindows).has_value(); },
                         ChangeTimeout, "the first tick"));
   }
   if (GetParam().ServerKilled) {
@@ -50,11 +50,11 @@ TEST_P(TLostServer, EndsWithOneLineAndAFailureCode) {
   const std::optional<int> Status = Program->WaitForExit(30s);
   if (!Status) {
     // Hanging and spinning both fail here; the processor time tells which.
-    const std::optional<double> Before = CpuSecondsOf(Program->Pid());
+    const std::optional<std::uint64_t> Before = CpuNanoseconds(Program->Pid());
     std::this_thread::sleep_for(1s);
-    const std::optional<double> After = CpuSecondsOf(Program->Pid());
+    const std::optional<std::uint64_t> After = CpuNanoseconds(Program->Pid());
     FAIL() << "still running 30 s after the connection went; it used "
-           << (Before && After ? std::to_string(*After - *Before) : std::string("?"))
+           << (Before && After ? std::to_string(double(*After - *Before) / 1e9) : std::string("?"))
            << " s of processor time in the next second";
   }
   EXPECT_NE(*Status, 0) << "a lost connection is a failure";

@@ -8,7 +8,8 @@
 
 #include "Animation.h"
 #include "ProcessFigures.h"
-#include "XSession.h"
+#include "MainWindow.h"
+#include "XServer.h"
 
 #include <signal.h>
 
@@ -50,7 +51,7 @@ TOptions ParseArguments(int Count, char **Arguments) {
 // part alone keeps each look cheap enough to make every 40 ms.
 class TTickCounter {
 public:
-  TTickCounter(const TScreenshot &Background, const std::vector<TRect> &Buttons) {
+  TTickCounter(const TPicture &Background, const std::vector<TRect> &Buttons) {
     for (const TPoint &P : FigurePixels())
       if (P.X > 310 && std::none_of(Buttons.begin(), Buttons.end(), [&](const TRect &R) { return R.Contains(P.X, P.Y); }))
         Pixels.push_back(P);
@@ -61,7 +62,7 @@ public:
     }
     Area = {Left, Top, Right - Left, Bottom - Top};
     for (int N = 0; N < TickCycle; ++N) {
-      const TScreenshot Frame = WithWrites(Background, TickWrites(N), Buttons);
+      const TPicture Frame = WithWrites(Background, TickWrites(N), Buttons);
       std::vector<TColor> Colours;
       for (const TPoint &P : Pixels)
         Colours.push_back(Frame.At(P.X, P.Y));
@@ -72,7 +73,7 @@ public:
   // Looks once; the ticks seen so far, counting each frame change as the
   // ticks between the two frames (a look every 40 ms misses none).
   long Look(TXSession &Session, unsigned long Window) {
-    const std::optional<TScreenshot> Shot = Session.Screenshot(Window, Area);
+    const std::optional<TPicture> Shot = Session.Screenshot(Window, Area);
     if (!Shot)
       return Ticks;
     for (int N = 0; N < TickCycle; ++N) {
@@ -113,7 +114,7 @@ int Run(const TOptions &Options) {
     throw std::runtime_error("no window; stderr:\n" + Program.Stderr());
   const TRect Client{0, 0, Window->Client.Width, Window->Client.Height};
   TPaintWatch Painted(*Window);
-  std::optional<TScreenshot> Background;
+  std::optional<TPicture> Background;
   if (!WaitFor([&] { return (Background = Session.Screenshot(Window->Id, Client)) && Painted(*Background); }, 10s))
     throw std::runtime_error("the window was never fully painted");
 
@@ -155,15 +156,16 @@ int Run(const TOptions &Options) {
   }
   const double Elapsed = Seconds(TClock::now() - Start);
   const std::optional<TMemoryFigures> AtEnd = MemoryOf(Program.Pid());
-  const std::optional<double> Cpu = CpuSecondsOf(Program.Pid());
-  if (!AtEnd || !Cpu)
+  const std::optional<std::uint64_t> CpuNs = CpuNanoseconds(Program.Pid());
+  if (!AtEnd || !CpuNs)
     throw std::runtime_error("the program's figures could not be read");
+  const std::optional<double> Cpu = double(*CpuNs) / 1e9;
 
   // The last click's line, at the phase that says no click was lost.
   const std::vector<TPixelWrite> Line = LineWritesBesideFigures(Clicks - 1);
   const bool LineShown = Clicks == 0 || WaitFor(
                                             [&] {
-                                              const std::optional<TScreenshot> Shot = Session.Screenshot(Window->Id, Client);
+                                              const std::optional<TPicture> Shot = Session.Screenshot(Window->Id, Client);
                                               return Shot && std::all_of(Line.begin(), Line.end(), [&](const TPixelWrite &W) {
                                                        return Shot->At(W.X, W.Y) == W.Color;
                                                      });

@@ -19,10 +19,12 @@ namespace {
 
 class TTimerFailure : public TWindowTest {
 protected:
+  TTimerFailure() : TWindowTest(TAMBOREL_FAILTIMER) {}
+
   // The error box is titled with the executable's name.
   static constexpr const char *BoxTitle = "tamborel_failtimer";
 
-  TScreenshot StartUnfocused, StartFocused;
+  TPicture StartUnfocused, StartFocused;
 
   // "Start" with the focus and without. The focus goes there by Tab: a click
   // would use up the start that fails.
@@ -33,11 +35,11 @@ protected:
     StartUnfocused = Crop(Background, Button2);
     MovePointer(Client.Width - 10, 10); // keys go to the window under the pointer
     PressKey(XK_Tab);
-    const std::optional<TScreenshot> Focused = WaitForFaceChange(Button2, StartUnfocused);
+    const std::optional<TPicture> Focused = WaitForFaceChange(Button2, StartUnfocused);
     ASSERT_TRUE(Focused) << "Tab did not move the focus to \"Start\"";
     StartFocused = *Focused;
     PressKey(XK_Tab);
-    ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return Crop(Now, Button2) == StartUnfocused; },
+    ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return Crop(Now, Button2) == StartUnfocused; },
                         ChangeTimeout, "the focus back on \"One Step\""));
   }
 
@@ -56,7 +58,7 @@ protected:
     THeldStill Still(FaceQuiet);
     const bool Up = ::WaitFor(
         [&] {
-          const std::optional<TScreenshot> Now = Session->Screenshot(*Box);
+          const std::optional<TPicture> Now = Session->Screenshot(*Box);
           if (!Now || std::set<TColor>(Now->Pixels.begin(), Now->Pixels.end()).size() < 2) {
             Still.Restart();
             return false;
@@ -102,8 +104,8 @@ TEST_F(TTimerFailure, StartShowsTheFailureThenStopAndStartWorkAsUsual) {
 
   // Behind the box: still "Start" (the focus is the box's), and no tick.
   ASSERT_TRUE(WaitFor(
-      [&](const TScreenshot &Now) {
-        const TScreenshot Face = Crop(Now, Button2);
+      [&](const TPicture &Now) {
+        const TPicture Face = Crop(Now, Button2);
         return Face == StartUnfocused || Face == StartFocused;
       },
       ChangeTimeout, "the caption \"Start\" behind the error box"));
@@ -122,7 +124,7 @@ TEST_F(TTimerFailure, StartShowsTheFailureThenStopAndStartWorkAsUsual) {
   // (On X11 the face is "Start" focused, as Tab left it; Wine draws a button
   // focused by Tab as the default one, by a click not: there the face must
   // differ from the "Stop" that the next click brings.)
-  const TScreenshot Stopped = ClickButton(Button2);
+  const TPicture Stopped = ClickButton(Button2);
   if (!ProgramUnderWine()) {
     EXPECT_TRUE(Stopped == StartFocused) << "\"Start\" after the click that stops the timer";
   }
@@ -130,12 +132,12 @@ TEST_F(TTimerFailure, StartShowsTheFailureThenStopAndStartWorkAsUsual) {
   EXPECT_FALSE(Session->FindWindow(BoxTitle)) << "a second error box";
 
   // And this one starts the animation for real: "Stop", then the first ticks.
-  const TScreenshot Stop = ClickButton(Button2);
+  const TPicture Stop = ClickButton(Button2);
   EXPECT_FALSE(Stop == StartFocused || Stop == StartUnfocused || Stop == Stopped)
       << "the caption still reads \"Start\"";
-  const std::vector<TScreenshot> Frames = TickFrames(Background, ChildWindows);
+  const std::vector<TPicture> Frames = TickFrames(Background, ChildWindows);
   for (int N = 0; N < 2; ++N)
-    ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return SameOutsideButtons(Frames[N], Now); },
+    ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return SameOutsideButtons(Frames[N], Now); },
                         ChangeTimeout, "the frame of tick " + std::to_string(N), &Frames[N]));
 
   CloseAndExpectCleanExit();

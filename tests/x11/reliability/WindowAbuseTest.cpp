@@ -40,7 +40,7 @@ protected:
   // Waits until the window is Width x Height and its visible part shows a
   // tick's frame over Picture (the whole client area's background); writes
   // the nearest frame and the screen into the test's folder if it does not.
-  void ExpectFiguresWholeOver(const std::function<TScreenshot(int, int)> &Picture, int Width, int Height) {
+  void ExpectFiguresWholeOver(const std::function<TPicture(int, int)> &Picture, int Width, int Height) {
     ASSERT_TRUE(::WaitFor(
         [&] {
           const std::optional<TWindowInfo> Now = Session->Info(TopLevel);
@@ -50,8 +50,8 @@ protected:
         << "the window did not become " << Width << " x " << Height;
     const TRect Visible = VisiblePart();
     const std::vector<TRect> Buttons = Holes();
-    const std::vector<TScreenshot> Frames = TickFrames(Crop(Picture(Width, Height), Visible), Buttons);
-    std::optional<TScreenshot> Shot;
+    const std::vector<TPicture> Frames = TickFrames(Crop(Picture(Width, Height), Visible), Buttons);
+    std::optional<TPicture> Shot;
     const bool Shown = ::WaitFor(
         [&] {
           Shot = Session->Screenshot(TopLevel, Visible);
@@ -81,8 +81,8 @@ protected:
 
 TEST_F(TWindowAbuse, ResizingIconifyingAndCoveringWhileAnimating) {
   ClickButton(Button2);
-  const std::vector<TScreenshot> Frames = TickFrames(Background, ChildWindows);
-  ASSERT_TRUE(WaitFor([&](const TScreenshot &Now) { return FrameShown(Frames, Now, ChildWindows).has_value(); },
+  const std::vector<TPicture> Frames = TickFrames(Background, ChildWindows);
+  ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return FrameShown(Frames, Now, ChildWindows).has_value(); },
                       ChangeTimeout, "the first tick"));
   const auto Stretched = [](int Width, int Height) { return StretchedPicture(Width, Height); };
   const auto Normal = [&](int, int) { return Background; };

@@ -4,7 +4,7 @@
 // 00 so that they sort in order, and the buttons' places, whose faces the
 // drawing code does not decide.
 
-#include "Screenshot.h"
+#include "ExpectedPictures.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -3,8 +3,9 @@
 // what it printed and at the two pictures it wrote.
 
 #include "DemoFiles.h"
-#include "Screenshot.h"
-#include "XSession.h"
+#include "ExpectedPictures.h"
+#include "MainWindow.h"
+#include "XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,37 +33,13 @@ constexpr int DelayCentiseconds = 20;
 
 // --- Reading the pictures --------------------------------------------------
 
-// A binary PPM with 8-bit channels, as the driver and ImageMagick write them.
-std::optional<TScreenshot> ReadPpm(const std::filesystem::path &File) {
-  std::ifstream In(File, std::ios::binary);
-  std::string Magic;
-  int Width = 0, Height = 0, Maximum = 0;
-  const auto Field = [&](auto &Value) {
-    // Comments run from '#' to the end of the line, between any two fields.
-    while ((In >> std::ws).peek() == '#')
-      In.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    return static_cast<bool>(In >> Value);
-  };
-  if (!Field(Magic) || Magic != "P6" || !Field(Width) || !Field(Height) || !Field(Maximum) ||
-      Maximum != 255 || Width <= 0 || Height <= 0)
-    return std::nullopt;
-  In.get(); // the one white-space character before the samples
-  std::vector<unsigned char> Rgb(static_cast<std::size_t>(Width) * Height * 3);
-  if (!In.read(reinterpret_cast<char *>(Rgb.data()), static_cast<std::streamsize>(Rgb.size())))
-    return std::nullopt;
-  TScreenshot Shot{Width, Height, std::vector<TColor>(static_cast<std::size_t>(Width) * Height)};
-  for (std::size_t I = 0; I < Shot.Pixels.size(); ++I)
-    Shot.Pixels[I] = TColor{Rgb[3 * I]} | TColor{Rgb[3 * I + 1]} << 8 | TColor{Rgb[3 * I + 2]} << 16;
-  return Shot;
-}
-
 // A PNG's pixels, through ImageMagick.
-std::optional<TScreenshot> ReadPng(const std::filesystem::path &File) {
+std::optional<TPicture> ReadPng(const std::filesystem::path &File) {
   const std::filesystem::path Ppm = std::filesystem::temp_directory_path() /
                                     ("tamborel-demo-" + std::to_string(getpid()) + ".ppm");
   TProcess Convert(TAMBOREL_CONVERT, {File.string(), "-depth", "8", Ppm.string()});
   const std::optional<int> Status = Convert.WaitForExit(60s);
-  std::optional<TScreenshot> Shot;
+  std::optional<TPicture> Shot;
   if (Status == 0)
     Shot = ReadPpm(Ppm);
   else
@@ -161,14 +138,14 @@ TEST_F(TDemoRun, GifShowsEveryFrameFor200MsAndLoopsForever) {
   EXPECT_EQ(Gif->Delays, std::vector<int>(Frames, DelayCentiseconds));
   EXPECT_EQ(Gif->Loops, 0) << "0 loops forever";
   EXPECT_TRUE(Gif->ImagesInsideScreen);
-  const std::optional<TScreenshot> Last = ReadPpm(FrameFile(Demo / "frames", Frames - 1));
+  const std::optional<TPicture> Last = ReadPpm(FrameFile(Demo / "frames", Frames - 1));
   ASSERT_TRUE(Last);
   EXPECT_EQ(Gif->Width, Last->Width);
   EXPECT_EQ(Gif->Height, Last->Height);
 }
 
 TEST_F(TDemoRun, PngIsTheLastFrameAsTheDrawingCodeDrawsIt) {
-  const std::optional<TScreenshot> Png = ReadPng(Demo / "tamborel.png");
+  const std::optional<TPicture> Png = ReadPng(Demo / "tamborel.png");
   ASSERT_TRUE(Png);
 
   // The buttons' faces come from FLTK and the fonts, not from our drawing
@@ -182,7 +159,7 @@ TEST_F(TDemoRun, PngIsTheLastFrameAsTheDrawingCodeDrawsIt) {
         << "a button at " << B;
   }
 
-  TScreenshot Expected = StretchedPicture(Png->Width, Png->Height);
+  TPicture Expected = StretchedPicture(Png->Width, Png->Height);
   for (int K = 0; K < OneStepClicks; ++K)
     Expected = WithWrites(Expected, OneStepWrites(K), Buttons);
   Expected = WithWrites(Expected, TickWrites(LastTick), Buttons);
@@ -195,7 +172,7 @@ TEST_F(TDemoRun, PngIsTheLastFrameAsTheDrawingCodeDrawsIt) {
   }
 
   // The buttons too: the PNG is the driver's last frame, unchanged.
-  const std::optional<TScreenshot> Last = ReadPpm(FrameFile(Demo / "frames", Frames - 1));
+  const std::optional<TPicture> Last = ReadPpm(FrameFile(Demo / "frames", Frames - 1));
   ASSERT_TRUE(Last);
   EXPECT_EQ(DescribeDifferences(*Last, *Png, {}), "");
 }

@@ -21,8 +21,9 @@
 
 #include "DemoFiles.h"
 #include "LostConnection.h"
-#include "Screenshot.h"
-#include "XSession.h"
+#include "ExpectedPictures.h"
+#include "MainWindow.h"
+#include "XServer.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -90,7 +91,7 @@ public:
 
   void Run() {
     Start();
-    const TScreenshot Picture = StretchedPicture(Window.Client.Width, Window.Client.Height);
+    const TPicture Picture = StretchedPicture(Window.Client.Width, Window.Client.Height);
     if (!SameOutside(Picture, Background, Window.ChildWindows)) {
       WritePpm(Picture, Folder / "expected.ppm");
       WritePpm(Background, Folder / "actual.ppm");
@@ -99,11 +100,11 @@ public:
     }
 
     // The line, one click after the other, each drawn one step further on.
-    TScreenshot Lines = Picture;
+    TPicture Lines = Picture;
     for (int K = 0; K < OneStepClicks; ++K) {
       ClickButton(Window.Button1, "\"One Step\"");
       Lines = WithWrites(Lines, OneStepWrites(K), Window.ChildWindows);
-      const TScreenshot Shot =
+      const TPicture Shot =
           WaitForScreen(Lines, {}, "the line of \"One Step\" click " + std::to_string(K + 1));
       if (K == OneStepClicks - 1)
         SaveFrame(0, Shot);
@@ -112,10 +113,10 @@ public:
     // The animation. Its first tick after start-up is tick 0. Tick N + 8
     // looks exactly like tick N, so a frame missed between two looks only
     // makes the wait longer; it never puts the frames out of order.
-    const TScreenshot Running = ClickButton(Window.Button2, "\"Start\"");
-    const std::vector<TScreenshot> Faces = {Crop(Running, Window.Button1), Crop(Running, Window.Button2)};
+    const TPicture Running = ClickButton(Window.Button2, "\"Start\"");
+    const std::vector<TPicture> Faces = {Crop(Running, Window.Button1), Crop(Running, Window.Button2)};
     for (int N = 0; N < Ticks; ++N) {
-      const TScreenshot Expected = WithWrites(Lines, TickWrites(N), Window.ChildWindows);
+      const TPicture Expected = WithWrites(Lines, TickWrites(N), Window.ChildWindows);
       SaveFrame(N + 1, WaitForScreen(Expected, Faces, "the frame of tick " + std::to_string(N)));
     }
     ClickButton(Window.Button2, "\"Stop\"");
@@ -187,8 +188,8 @@ private:
   }
 
   // The client area now, buttons included.
-  TScreenshot Look() {
-    std::optional<TScreenshot> Shot =
+  TPicture Look() {
+    std::optional<TPicture> Shot =
         Session->Screenshot(Window.Id, {0, 0, Window.Client.Width, Window.Client.Height});
     if (!Shot)
       throw TDemoFailure("no screenshot of the window (X error " + std::to_string(Session->LastError()) + ")" +
@@ -198,9 +199,9 @@ private:
 
   // Looks until Done holds for a look and returns that look. Running out of
   // time, or the program's end, is a failure; the last look is kept.
-  TScreenshot WaitFor(const std::function<bool(const TScreenshot &)> &Done, TDuration Timeout,
-                      const std::string &What, const TScreenshot *Expected = nullptr) {
-    TScreenshot Shot;
+  TPicture WaitFor(const std::function<bool(const TPicture &)> &Done, TDuration Timeout,
+                      const std::string &What, const TPicture *Expected = nullptr) {
+    TPicture Shot;
     const bool Met = ::WaitFor(
         [&] {
           CheckSignals();
@@ -224,10 +225,10 @@ private:
 
   // Waits until the screen is Expected outside the buttons and, when Faces
   // are given, the buttons show Faces: no frame catches a button half drawn.
-  TScreenshot WaitForScreen(const TScreenshot &Expected, const std::vector<TScreenshot> &Faces,
+  TPicture WaitForScreen(const TPicture &Expected, const std::vector<TPicture> &Faces,
                             const std::string &What) {
     return WaitFor(
-        [&](const TScreenshot &Now) {
+        [&](const TPicture &Now) {
           if (!SameOutside(Expected, Now, Window.ChildWindows))
             return false;
           return Faces.empty() ||
@@ -239,11 +240,11 @@ private:
   // Presses Button in its middle and lets go once it shows itself pressed;
   // returns the first look after its face has changed again and held still,
   // which is after the program has handled the click.
-  TScreenshot ClickButton(const TRect &Button, const std::string &Name) {
-    const TScreenshot Up = Crop(Look(), Button);
+  TPicture ClickButton(const TRect &Button, const std::string &Name) {
+    const TPicture Up = Crop(Look(), Button);
     Session->Press(Window.Client.Left + Button.Left + Button.Width / 2,
                    Window.Client.Top + Button.Top + Button.Height / 2);
-    const TScreenshot Down = WaitForFaceChange(Button, Up, Name + " to go down");
+    const TPicture Down = WaitForFaceChange(Button, Up, Name + " to go down");
     Session->Release();
     return WaitForFaceChange(Button, Down, Name + " to come up");
   }
@@ -253,11 +254,11 @@ private:
   // goes from one to the other, and a face may come in several paints (the
   // pressed look, the caption), one of which may stay up for a few looks on
   // a busy machine.
-  TScreenshot WaitForFaceChange(const TRect &Button, const TScreenshot &From, const std::string &What) {
+  TPicture WaitForFaceChange(const TRect &Button, const TPicture &From, const std::string &What) {
     THeldStill Still;
     return WaitFor(
-        [&](const TScreenshot &Now) {
-          return Still(std::vector<TScreenshot>{Crop(Now, Window.Button1), Crop(Now, Window.Button2)}) &&
+        [&](const TPicture &Now) {
+          return Still(std::vector<TPicture>{Crop(Now, Window.Button1), Crop(Now, Window.Button2)}) &&
                  Crop(Now, Button) != From;
         },
         ChangeTimeout, What);
@@ -284,7 +285,7 @@ private:
     return " (its output is in " + (Folder / "program.log").string() + ")";
   }
 
-  void SaveFrame(int Frame, const TScreenshot &Shot) { WritePpm(Shot, FrameFile(Folder, Frame)); }
+  void SaveFrame(int Frame, const TPicture &Shot) { WritePpm(Shot, FrameFile(Folder, Frame)); }
 
   TOptions Options;
   std::filesystem::path Folder;
@@ -294,7 +295,7 @@ private:
   std::unique_ptr<TProcess> Program;
   std::unique_ptr<TXSession> Session;
   TTamborelWindow Window;
-  TScreenshot Background;
+  TPicture Background;
 };
 
 // The X server has gone, usually because a Ctrl-C reached it as well as us.
