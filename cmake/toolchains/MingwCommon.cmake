@@ -30,9 +30,9 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 # made with the 32-bit Wine).
 set(TAMBOREL_WINEPREFIX "$ENV{TAMBOREL_WINEPREFIX}" CACHE PATH
     "Wine prefix the tests run in; empty: WINEPREFIX at test time")
+get_filename_component(tamborel_wine_run ${CMAKE_CURRENT_LIST_DIR}/../../script/wine-run ABSOLUTE)
 if(TAMBOREL_WINEPREFIX)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${CMAKE_CURRENT_LIST_DIR}/../script/wine-run --prefix ${TAMBOREL_WINEPREFIX})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${tamborel_wine_run} --prefix ${TAMBOREL_WINEPREFIX})
 else()
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../script/wine-run)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${tamborel_wine_run})
 endif()

@@ -1,0 +1,108 @@
+# What the scripts in script/ share; each sources it first:
+#
+#   usage="script/x [--option value] <argument>"   # its synopsis, for usage errors
+#   . "$(dirname "$0")/lib.sh"
+#
+# and then has:
+#   say <words>          a message on standard error, "script/x: <words>";
+#                        standard output is for what a script hands out
+#   fail <words>         says it and exits 1 (fail_status, when a script sets it)
+#   usage_error [words]  says them, then the usage line, and exits 2
+#   need_value <option> <count of arguments left>
+#                        a usage error unless the option has a value after it
+#   quietly [--log <file>] <what> <command...>
+#                        runs the command with its output kept aside; shows
+#                        it only when the command fails (the last 60 lines
+#                        and the file's name with --log, else all of it),
+#                        then fails with "<what> failed"
+#   at_exit <command...> runs the command when the script ends, however it ends
+#   stop <pid>...        ends processes this script started, if still there
+#   start_xvfb [Xvfb options...]
+#                        a private X server, DISPLAY pointing at it until the
+#                        script ends, when it is stopped
+#   project              the project folder (the scripts that work there cd
+#                        to it; those that take paths from their caller do not)
+#
+# The scripts keep `set -euo pipefail` themselves: a reader sees it at the top.
+
+project=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+me=script/${0##*/}
+fail_status=1
+
+say() { echo "$me: $*" >&2; }
+fail() { say "$*"; exit "$fail_status"; }
+
+usage_error() {
+  [ $# -eq 0 ] || say "$*"
+  echo "usage: ${usage:-$me}" >&2
+  exit 2
+}
+
+need_value() { [ "$2" -ge 2 ] || usage_error "$1 needs a value"; }
+
+# The commands at_exit collects, run in the order given by the one EXIT trap.
+# A signal ends the script through that trap too: without these, a script
+# killed by TERM or HUP would leave its X server and files behind.
+exit_commands=()
+at_exit() {
+  local command
+  printf -v command '%q ' "$@"
+  exit_commands+=("$command")
+}
+run_exit_commands() {
+  local command
+  for command in "${exit_commands[@]}"; do
+    eval "$command" || true
+  done
+}
+trap run_exit_commands EXIT
+trap 'say interrupted; exit 130' INT
+trap 'say interrupted; exit 143' TERM
+trap 'exit 129' HUP
+
+stop() { kill "$@" 2>/dev/null || true; }
+
+quietly() {
+  local log="" keep=false
+  if [ "${1:-}" = --log ]; then
+    log=$2 keep=true
+    shift 2
+    mkdir -p "$(dirname "$log")"
+  fi
+  local what=$1
+  shift
+  if ! $keep; then
+    log=$(mktemp)
+    at_exit rm -f "$log"
+  fi
+  if "$@" >"$log" 2>&1; then
+    $keep || rm -f "$log"
+    return 0
+  fi
+  if $keep; then
+    tail -n 60 "$log" >&2
+    fail "$what failed (the whole log: $log)"
+  fi
+  cat "$log" >&2
+  fail "$what failed (the messages above say why)"
+}
+
+start_xvfb() {
+  command -v Xvfb >/dev/null 2>&1 || fail "Xvfb is not on PATH (Debian package xvfb)"
+  local folder
+  folder=$(mktemp -d)
+  at_exit rm -rf "$folder"
+  Xvfb -displayfd 3 -nolisten tcp "$@" 3>"$folder/display" 2>"$folder/log" &
+  local xvfb=$!
+  at_exit stop "$xvfb"
+  # -displayfd writes the display's number once the server accepts clients.
+  # Generous: a busy machine may take seconds to start it.
+  local deadline=$((SECONDS + 60))
+  until [ -s "$folder/display" ]; do
+    kill -0 "$xvfb" 2>/dev/null || { cat "$folder/log" >&2; fail "Xvfb did not start"; }
+    [ "$SECONDS" -lt "$deadline" ] || fail "Xvfb gave no display number within 60 s"
+    sleep 0.1
+  done
+  DISPLAY=:$(head -n 1 "$folder/display")
+  export DISPLAY
+}
