@@ -17,6 +17,14 @@
 #                        then fails with "<what> failed"
 #   at_exit <command...> runs the command when the script ends, however it ends
 #   stop <pid>...        ends processes this script started, if still there
+#   configure_once <preset> <folder>
+#                        configures a folder that has no CMake cache yet from
+#                        the preset (CMakePresets.json, the one place a
+#                        build's settings are written); one that has keeps
+#                        the settings it has
+#   build_in <preset> <folder> [cmake --build options...]
+#                        builds a folder configured from the preset, quietly,
+#                        with the environment the preset gives the tools
 #   start_xvfb [Xvfb options...]
 #                        a private X server, DISPLAY pointing at it until the
 #                        script ends, when it is stopped
@@ -25,6 +33,7 @@
 #
 # The scripts keep `set -euo pipefail` themselves: a reader sees it at the top.
 
+# shellcheck disable=SC2034 # for the scripts that source this
 project=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 me=script/${0##*/}
 fail_status=1
@@ -85,6 +94,31 @@ quietly() {
   fi
   cat "$log" >&2
   fail "$what failed (the messages above say why)"
+}
+
+configure_once() {
+  [ -f "$2/CMakeCache.txt" ] && return 0
+  say "configuring a new build in $2/ (the first build takes a minute or so)"
+  quietly "configuring $2/" cmake --preset "$1" -B "$2"
+}
+
+# cmake --build --preset builds the preset's own folder only; any folder gets
+# the preset's environment (the web build's NODE_PATH, which em++ reads) this
+# way, from what cmake says the preset sets.
+use_preset_environment() {
+  local line
+  while IFS= read -r line; do
+    if [[ $line =~ ^\ \ ([A-Za-z_][A-Za-z0-9_]*)=\"(.*)\"$ ]]; then
+      export "${BASH_REMATCH[1]}=${BASH_REMATCH[2]}"
+    fi
+  done < <(cmake --preset "$1" -N | sed -n '/^Preset environment variables:/,$p')
+}
+
+build_in() {
+  local preset=$1 folder=$2
+  shift 2
+  use_preset_environment "$preset"
+  quietly "the build in $folder/" cmake --build "$folder" --parallel "$(nproc)" "$@"
 }
 
 start_xvfb() {

@@ -9,7 +9,7 @@ set(CMAKE_AR           ${TAMBOREL_MINGW_TRIPLE}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB       ${TAMBOREL_MINGW_TRIPLE}-gcc-ranlib-posix CACHE FILEPATH "")
 
 # Libraries and headers come from the target's tree and from the prefixes in
-# CMAKE_PREFIX_PATH (such as the JPEG library script/windows-jpeg builds),
+# CMAKE_PREFIX_PATH (such as the JPEG library script/jpeg builds),
 # never from the host's, whose libjpeg.a is a Linux one; programs run during
 # the build come from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${TAMBOREL_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
