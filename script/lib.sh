@@ -28,6 +28,11 @@
 #   start_xvfb [Xvfb options...]
 #                        a private X server, DISPLAY pointing at it until the
 #                        script ends, when it is stopped
+#   private_apt <folder> [deb-src]
+#                        sets apt_options for an apt of the script's own in
+#                        <folder>: the machine's Debian archive (its source
+#                        packages with deb-src), with lists and cache there;
+#                        the machine's apt configuration stays as it is
 #   project              the project folder (the scripts that work there cd
 #                        to it; those that take paths from their caller do not)
 #
@@ -119,6 +124,20 @@ build_in() {
   shift 2
   use_preset_environment "$preset"
   quietly "the build in $folder/" cmake --build "$folder" --parallel "$(nproc)" "$@"
+}
+
+private_apt() {
+  local folder=$1 sources=/etc/apt/sources.list.d/debian.sources
+  mkdir -p "$folder/lists/partial" "$folder/cache/archives/partial"
+  [ -f "$sources" ] || fail "no $sources to take the archive from"
+  if [ "${2:-}" = deb-src ]; then
+    sed 's/^Types:.*/Types: deb-src/' "$sources" >"$folder/sources.sources"
+  else
+    cp "$sources" "$folder/sources.sources"
+  fi
+  apt_options=(-o Dir::Etc::SourceList="$folder/sources.sources" -o Dir::Etc::SourceParts=/dev/null
+               -o Dir::State::Lists="$folder/lists" -o Dir::Cache="$folder/cache"
+               -o APT::Sandbox::User="$(id -un)" -qq)
 }
 
 start_xvfb() {
