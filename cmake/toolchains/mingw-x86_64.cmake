@@ -1,7 +1,7 @@
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 compilers (POSIX
 # thread model, so std::thread and std::mutex work).
 #
-#   cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/Toolchain-mingw-x86_64.cmake
+#   cmake --preset windows-x86_64   (CMakePresets.json: build-windows/x86_64/)
 #
 # Tests run under Wine through script/wine-run (see MingwCommon.cmake).
 set(TAMBOREL_MINGW_TRIPLE x86_64-w64-mingw32)

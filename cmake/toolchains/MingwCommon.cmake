@@ -9,7 +9,7 @@ set(CMAKE_AR           ${TAMBOREL_MINGW_TRIPLE}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB       ${TAMBOREL_MINGW_TRIPLE}-gcc-ranlib-posix CACHE FILEPATH "")
 
 # Libraries and headers come from the target's tree and from the prefixes in
-# CMAKE_PREFIX_PATH (such as the JPEG library script/windows-jpeg builds),
+# CMAKE_PREFIX_PATH (such as the JPEG library script/jpeg builds),
 # never from the host's, whose libjpeg.a is a Linux one; programs run during
 # the build come from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${TAMBOREL_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
@@ -30,9 +30,9 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 # made with the 32-bit Wine).
 set(TAMBOREL_WINEPREFIX "$ENV{TAMBOREL_WINEPREFIX}" CACHE PATH
     "Wine prefix the tests run in; empty: WINEPREFIX at test time")
+get_filename_component(tamborel_wine_run ${CMAKE_CURRENT_LIST_DIR}/../../script/wine-run ABSOLUTE)
 if(TAMBOREL_WINEPREFIX)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${CMAKE_CURRENT_LIST_DIR}/../script/wine-run --prefix ${TAMBOREL_WINEPREFIX})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${tamborel_wine_run} --prefix ${TAMBOREL_WINEPREFIX})
 else()
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../script/wine-run)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${tamborel_wine_run})
 endif()

@@ -1,7 +1,7 @@
 # Cross-builds for 32-bit Windows with Debian's mingw-w64 compilers (POSIX
 # thread model).
 #
-#   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/Toolchain-mingw-i686.cmake
+#   cmake --preset windows-i686   (CMakePresets.json: build-windows/i686/)
 #
 # Tests run under the emulated 32-bit Wine (script/wine32) through
 # script/wine-run, in a prefix made with it (TAMBOREL_WINEPREFIX, as for the
