@@ -49,28 +49,39 @@ async function startSessionBus(folder) {
   fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
   const config = path.join(folder, 'session.conf');
   fs.writeFileSync(config, configuration(folder));
-  const daemon = spawn(DBUS_DAEMON, [`--config-file=${config}`, '--nofork', '--print-address=3'],
-    { detached: true, stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  // What the daemon says goes to a file, not a pipe: it may write a warning
+  // (one about its file limit, for one) just after it printed its address,
+  // and a write to a pipe nobody reads any more ends it by SIGPIPE.
+  const log = path.join(folder, 'daemon.log');
+  const logFile = fs.openSync(log, 'w');
+  let daemon;
+  try {
+    daemon = spawn(DBUS_DAEMON, [`--config-file=${config}`, '--nofork', '--print-address=3'],
+      { detached: true, stdio: ['ignore', 'ignore', logFile, 'pipe'] });
+  } finally {
+    fs.closeSync(logFile);
+  }
   const killNow = () => {
     if (daemon.pid && daemon.exitCode === null && daemon.signalCode === null) {
       try { process.kill(-daemon.pid, 'SIGKILL'); } catch { /* already gone */ }
     }
   };
   try {
+    let started;
     const address = await new Promise((resolve, reject) => {
       let text = '';
-      let errors = '';
-      daemon.stderr.on('data', (chunk) => { errors += chunk; });
       daemon.stdio[3].on('data', (chunk) => {
         text += chunk;
         if (text.includes('\n')) resolve(text.trim());
       });
+      const failed = (code, signal) => reject(new Error(`${DBUS_DAEMON} ended (${signal || code}) before it listened: ${fs.readFileSync(log, 'utf8').trim()}`));
       daemon.once('error', reject);
-      daemon.once('exit', (code, signal) => reject(new Error(`${DBUS_DAEMON} ended (${signal || code}) before it listened: ${errors.trim()}`)));
-    });
-    // Its pipes must not keep this process alive.
+      daemon.once('exit', failed);
+      started = () => { daemon.off('error', reject); daemon.off('exit', failed); };
+    }).finally(() => started());
+    // Its pipe must not keep this process alive; the daemon writes the
+    // address once only.
     daemon.stdio[3].destroy();
-    daemon.stderr.destroy();
     daemon.unref();
     const environment = { DBUS_SESSION_BUS_ADDRESS: address, NO_AT_BRIDGE: '1', GTK_A11Y: 'none' };
     return { address, pid: daemon.pid, environment, killNow };

@@ -327,7 +327,7 @@ describe('the browser\'s session bus', () => {
   // the browser's home.
   function busCall(address, method, ...args) {
     return execFileSync('dbus-send', [`--bus=${address}`, '--print-reply', '--dest=org.freedesktop.DBus',
-      '/org/freedesktop/DBus', `org.freedesktop.DBus.${method}`, ...args], { encoding: 'utf8' });
+      '/org/freedesktop/DBus', `org.freedesktop.DBus.${method}`, ...args], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
   }
   // The process groups of the processes on the bus (dbus-send's own too).
   function groupsOnBus(address) {
