@@ -12,6 +12,8 @@ constexpr TFontDescription ButtonFont = {
 const TComponentDescription Components[] = {
     {.Class = TComponentClass::Image, .Name = "Image1",
      .Left = 0, .Top = 0, .Width = 518, .Height = 446,
+     .Hint = "An espresso cup on a saucer on a wooden table, with the lines of red and white dashes "
+             "that One Step and Start draw over it",
      .Align = alClient, .Stretch = true, .Picture = BackgroundPicture()},
     {.Class = TComponentClass::Button, .Name = "Button1",
      .Left = 440, .Top = 408, .Width = 73, .Height = 33,

@@ -51,6 +51,8 @@ struct TComponentDescription {
   const char *Name;
   // Controls (TImage, TButton): bounds in the form's client area, design pixels.
   int Left = 0, Top = 0, Width = 0, Height = 0;
+  // What a screen reader says of a control with no caption of its own.
+  const char *Hint = "";
   // TImage
   TAlign Align = alNone;
   bool Stretch = false;

@@ -20,6 +20,9 @@ public:
   void SetBounds(int Left, int Top, int Width, int Height); // window system
   TAlign Align = alNone;
   int TabOrder = -1; // position in keyboard focus order; -1: never focused
+  // What describes the control to someone who cannot see it (the picture's
+  // subject); controls with a caption are known by that.
+  std::string Hint;
 
 protected:
   TControl(TComponent *Owner, std::unique_ptr<TControlHandle> Handle); // window system

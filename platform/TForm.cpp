@@ -94,6 +94,7 @@ void TForm::Load(const TFormDescription &D) {
     if (!Control)
       continue;
     Control->Name = C.Name;
+    Control->Hint = C.Hint;
     Control->Align = C.Align;
     AddControl(*Control);
     if (C.Align == alClient)
