@@ -93,6 +93,8 @@ void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {
 void TForm::AddControl(TControl &Control) {
   TControlHandle &H = Control.Handle();
   H.Form = FWindow.get();
+  if (dynamic_cast<TImage *>(&Control) && !Control.Hint.empty())
+    WebDescribePicture(FWindow.get(), Control.Hint.c_str());
   if (auto *Button = dynamic_cast<TButton *>(&Control)) {
     WebAddButton(FWindow.get(), &H, Control.Name.c_str(), Button->Caption().c_str());
     H.Element = true;

@@ -17,6 +17,8 @@ void WebCreateForm(const void *Form, const char *Caption, unsigned Colour, int C
                    int ClientHeight, int Border, int CaptionHeight);
 void WebDestroyForm(const void *Form);
 void WebShowForm(const void *Form);
+// Names the form's canvas, to a screen reader, by what its picture shows.
+void WebDescribePicture(const void *Form, const char *Hint);
 // Puts Width x Height RGBA pixels on the form's canvas.
 void WebPutPixels(const void *Form, const void *Pixels, int Width, int Height);
 

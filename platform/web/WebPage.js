@@ -126,8 +126,8 @@ mergeInto(LibraryManager.library, {
 
   // A window frame: a caption bar above a client area that holds the canvas.
   // To a screen reader the caption is the page's heading, and the canvas a
-  // picture, named as the page describes it (#screen's data-picture) or
-  // else by the caption.
+  // picture, named by the caption until a picture's hint names it
+  // (WebDescribePicture).
   WebCreateForm__deps: ['$Page'],
   WebCreateForm: function(form, caption, colour, clientWidth, clientHeight, border, captionHeight) {
     const frame = document.createElement('div');
@@ -143,7 +143,7 @@ mergeInto(LibraryManager.library, {
     canvas.width = clientWidth;
     canvas.height = clientHeight;
     canvas.setAttribute('role', 'img');
-    canvas.setAttribute('aria-label', document.getElementById('screen').dataset.picture || bar.textContent);
+    canvas.setAttribute('aria-label', bar.textContent);
     client.appendChild(canvas);
     // Tab and Shift+Tab go round the form's buttons, as in a desktop window,
     // instead of leaving for the browser's own controls.
@@ -195,6 +195,11 @@ mergeInto(LibraryManager.library, {
     const view = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
     Page.elements.get(form).context.putImageData(new ImageData(view, width, height), 0, 0);
     Page.putTime += performance.now() - start;
+  },
+
+  WebDescribePicture__deps: ['$Page'],
+  WebDescribePicture: function(form, hint) {
+    Page.elements.get(form).canvas.setAttribute('aria-label', UTF8ToString(hint));
   },
 
   WebAddButton__deps: ['$Page'],
