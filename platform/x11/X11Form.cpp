@@ -68,6 +68,7 @@ public:
   // size, frame included, for a frame of Frame.
   void Place(const TFrameExtents &Frame) {
     Placed = Frame;
+    PlacedOnce = true;
     const int W = Outer.W - int(Frame.Left + Frame.Right), H = Outer.H - int(Frame.Top + Frame.Bottom);
     if (W > 0 && H > 0)
       resize(Outer.X + int(Frame.Left), Outer.Y + int(Frame.Top), W, H);
@@ -76,7 +77,9 @@ public:
 
   // Frames that arrive or change once the window is up: placed again while
   // the window is still where it was put, so a window the user has moved or
-  // resized stays where the user left it.
+  // resized stays where the user left it. The first frame is placed
+  // wherever the window is: before it there was nothing to move the window
+  // by, and under KWin the window's place reads (0, 0) until its frame is up.
   static int FrameChanged(void *Event, void *Data) {
     const XEvent &E = *static_cast<XEvent *>(Event);
     auto &Self = *static_cast<TFormWindow *>(Data);
@@ -84,7 +87,7 @@ public:
         E.xproperty.atom != XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False))
       return 0;
     const std::optional<TFrameExtents> Frame = FrameExtentsOf(fl_display, fl_xid(&Self));
-    if (Frame && *Frame != Self.Placed && Self.WherePlaced())
+    if (Frame && *Frame != Self.Placed && (!Self.PlacedOnce || Self.WherePlaced()))
       Self.Place(*Frame);
     return 0; // FLTK may want the event too
   }
@@ -100,6 +103,7 @@ public:
     int X = 0, Y = 0, W = 0, H = 0;
   } Outer;              // the place and size asked for, frame included, in screen pixels
   TFrameExtents Placed; // the frame Place allowed for last; none yet: no frame
+  bool PlacedOnce = false;
 };
 
 void TForm::TWindowDeleter::operator()(TFormWindow *Window) const { delete Window; }
@@ -128,6 +132,13 @@ std::optional<double> DesktopDpi() {
   return Dpi;
 }
 
+// The fewest dots per inch a screen's reported size is believed at. The
+// size comes from what the outputs report, and some report none or one no
+// screen has: XWayland in a KWin session of virtual outputs gives 0.3 dpi,
+// which would scale the window down to one pixel. Half the design's 96 is
+// already a window too small to read.
+constexpr float FewestBelievableDpi = 48;
+
 } // namespace
 
 int TForm::ScreenPixelsPerInch() {
@@ -135,7 +146,7 @@ int TForm::ScreenPixelsPerInch() {
     return static_cast<int>(std::lround(*Dpi));
   float H = 96, V = 96;
   Fl::screen_dpi(H, V);
-  return V > 0 ? static_cast<int>(std::lround(V)) : 96;
+  return V >= FewestBelievableDpi ? static_cast<int>(std::lround(V)) : 96;
 }
 
 void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {

@@ -14,12 +14,14 @@ namespace {
 
 // A screen's pixel density as the program should read it: the X server's
 // DPI, unless the desktop publishes its scale in the Xft.dpi resource, as
-// GNOME, KDE and Xfce do, leaving the server at 96.
+// GNOME, KDE and Xfce do, leaving the server at 96. A server claiming fewer
+// than 48 dpi (a screen tens of metres wide: XWayland can say so) is not
+// believed, and the form keeps its design's 96.
 struct TScreenDensity {
   const char *Name;
   int ServerDpi;
   int XftDpi; // 0: no Xft.dpi resource
-  int Dpi() const { return XftDpi ? XftDpi : ServerDpi; }
+  int Dpi() const { return XftDpi ? XftDpi : ServerDpi < 48 ? 96 : ServerDpi; }
   friend std::ostream &operator<<(std::ostream &Out, const TScreenDensity &D) { return Out << D.Name; }
 };
 
@@ -144,6 +146,7 @@ const TScreenDensity Densities[] = {
     {"At120Dpi", 120, 0},
     {"At144Dpi", 144, 0},
     {"At96DpiWithXftDpi144", 96, 144},
+    {"AtOneDpiTakenAs96", 1, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dpi, TScaledWindow, ::testing::ValuesIn(Densities),
