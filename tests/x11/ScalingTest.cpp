@@ -49,7 +49,7 @@ protected:
   void SetUp() override {
     if (Density.XftDpi && ProgramUnderWine())
       GTEST_SKIP() << "Wine takes the DPI from its own settings, not from the desktop's Xft.dpi";
-    if (ProgramUnderWine() && Density.Dpi() != 96 && Density.Dpi() != 144)
+    if (ProgramUnderWine() && Density.ServerDpi != 96 && Density.ServerDpi != 144)
       GTEST_SKIP() << "the Wine prefixes are made for 96 and 144 dpi; other DPIs are checked under Wine "
                       "through WM_DPICHANGED (DpiChangeTest.cpp)";
     TWindowTest::SetUp();
