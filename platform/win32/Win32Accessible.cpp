@@ -359,14 +359,16 @@ public:
       return Found;
     if (!Picture)
       return Standard->get_accState(Child, State);
-    // Seen, not changed; hidden with the window, or off the screen while
-    // it is minimised.
+    // Seen, not changed; hidden with the window, off the screen while it is
+    // minimised (its client area, and so the picture, then has no size).
     const RECT &B = Picture->Handle().Bounds;
     LONG Flags = STATE_SYSTEM_READONLY;
-    if (!IsWindowVisible(Form->Window) || B.right <= B.left || B.bottom <= B.top)
+    if (!IsWindowVisible(Form->Window))
       Flags |= STATE_SYSTEM_INVISIBLE;
     else if (IsIconic(Form->Window))
       Flags |= STATE_SYSTEM_OFFSCREEN;
+    else if (B.right <= B.left || B.bottom <= B.top)
+      Flags |= STATE_SYSTEM_INVISIBLE;
     *State = ChildVariant(Flags);
     return S_OK;
   }
