@@ -295,12 +295,9 @@ public:
     if (!Object)
       return E_POINTER;
     *Object = nullptr;
-    TImage *Picture;
-    const HRESULT Found = Find(Child, Picture);
-    if (Found != S_OK)
-      return Found;
     // A picture is a simple element: its parent answers for it.
-    return Picture ? S_FALSE : Standard->get_accChild(Child, Object);
+    return ForChild(
+        Child, [&] { return Standard->get_accChild(Child, Object); }, [](TImage &) { return S_FALSE; });
   }
 
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT Child, BSTR *Name) override {
@@ -328,40 +325,31 @@ public:
       return E_POINTER;
     *File = nullptr;
     *Topic = 0;
-    TImage *Picture;
-    const HRESULT Found = Find(Child, Picture);
-    if (Found != S_OK)
-      return Found;
-    return Picture ? S_FALSE : Standard->get_accHelpTopic(File, Child, Topic);
+    return ForChild(
+        Child, [&] { return Standard->get_accHelpTopic(File, Child, Topic); }, [](TImage &) { return S_FALSE; });
   }
 
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT Child, VARIANT *Role) override {
     if (!Role)
       return E_POINTER;
     Empty(Role);
-    TImage *Picture;
-    const HRESULT Found = Find(Child, Picture);
-    if (Found != S_OK)
-      return Found;
-    if (!Picture)
-      return Standard->get_accRole(Child, Role);
-    *Role = ChildVariant(ROLE_SYSTEM_GRAPHIC);
-    return S_OK;
+    return ForChild(
+        Child, [&] { return Standard->get_accRole(Child, Role); },
+        [&](TImage &) { return *Role = ChildVariant(ROLE_SYSTEM_GRAPHIC), S_OK; });
   }
 
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT Child, VARIANT *State) override {
     if (!State)
       return E_POINTER;
     Empty(State);
-    TImage *Picture;
-    const HRESULT Found = Find(Child, Picture);
-    if (Found != S_OK)
-      return Found;
-    if (!Picture)
-      return Standard->get_accState(Child, State);
-    // Seen, not changed; hidden with the window, off the screen while it is
-    // minimised (its client area, and so the picture, then has no size).
-    const RECT &B = Picture->Handle().Bounds;
+    return ForChild(Child, [&] { return Standard->get_accState(Child, State); },
+                    [&](TImage &Picture) { return *State = ChildVariant(PictureState(Picture)), S_OK; });
+  }
+
+  // Seen, not changed; hidden with the window, off the screen while it is
+  // minimised (its client area, and so the picture, then has no size).
+  LONG PictureState(TImage &Picture) const {
+    const RECT &B = Picture.Handle().Bounds;
     LONG Flags = STATE_SYSTEM_READONLY;
     if (!IsWindowVisible(Form->Window))
       Flags |= STATE_SYSTEM_INVISIBLE;
@@ -369,8 +357,7 @@ public:
       Flags |= STATE_SYSTEM_OFFSCREEN;
     else if (B.right <= B.left || B.bottom <= B.top)
       Flags |= STATE_SYSTEM_INVISIBLE;
-    *State = ChildVariant(Flags);
-    return S_OK;
+    return Flags;
   }
 
   HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT *Focus) override {
@@ -388,29 +375,23 @@ public:
   }
 
   HRESULT STDMETHODCALLTYPE accSelect(LONG Flags, VARIANT Child) override {
-    TImage *Picture;
-    const HRESULT Found = Find(Child, Picture);
-    if (Found != S_OK)
-      return Found;
-    return Picture ? DISP_E_MEMBERNOTFOUND : Standard->accSelect(Flags, Child);
+    return ForChild(
+        Child, [&] { return Standard->accSelect(Flags, Child); }, [](TImage &) { return DISP_E_MEMBERNOTFOUND; });
   }
 
   HRESULT STDMETHODCALLTYPE accLocation(LONG *Left, LONG *Top, LONG *Width, LONG *Height, VARIANT Child) override {
     if (!Left || !Top || !Width || !Height)
       return E_POINTER;
     *Left = *Top = *Width = *Height = 0;
-    TImage *Picture;
-    const HRESULT Found = Find(Child, Picture);
-    if (Found != S_OK)
-      return Found;
-    if (!Picture)
-      return Standard->accLocation(Left, Top, Width, Height, Child);
-    const RECT R = OnScreen(*Picture);
-    *Left = R.left;
-    *Top = R.top;
-    *Width = R.right - R.left;
-    *Height = R.bottom - R.top;
-    return S_OK;
+    return ForChild(Child, [&] { return Standard->accLocation(Left, Top, Width, Height, Child); },
+                    [&](TImage &Picture) {
+                      const RECT R = OnScreen(Picture);
+                      *Left = R.left;
+                      *Top = R.top;
+                      *Width = R.right - R.left;
+                      *Height = R.bottom - R.top;
+                      return S_OK;
+                    });
   }
 
   HRESULT STDMETHODCALLTYPE accNavigate(LONG Direction, VARIANT Start, VARIANT *End) override {
@@ -473,11 +454,8 @@ public:
   }
 
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT Child) override {
-    TImage *Picture;
-    const HRESULT Found = Find(Child, Picture);
-    if (Found != S_OK)
-      return Found;
-    return Picture ? DISP_E_MEMBERNOTFOUND : Standard->accDoDefaultAction(Child);
+    return ForChild(
+        Child, [&] { return Standard->accDoDefaultAction(Child); }, [](TImage &) { return DISP_E_MEMBERNOTFOUND; });
   }
 
   HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return Form ? E_NOTIMPL : CO_E_OBJNOTCONNECTED; }
@@ -551,6 +529,17 @@ private:
     return S_OK;
   }
 
+  // Standards' answer for the client area and the standard object's
+  // children, Pictures' for a picture; an error for what names neither.
+  template <class TStandards, class TPictures>
+  HRESULT ForChild(const VARIANT &Child, TStandards Standards, TPictures Pictures) const {
+    TImage *Picture;
+    const HRESULT Found = Find(Child, Picture);
+    if (Found != S_OK)
+      return Found;
+    return Picture ? Pictures(*Picture) : Standards();
+  }
+
   // A text property: the picture's from Of, the standard object's for
   // anything else. An empty text is none: S_FALSE.
   template <class TOf>
@@ -559,17 +548,14 @@ private:
     if (!Out)
       return E_POINTER;
     *Out = nullptr;
-    TImage *Picture;
-    const HRESULT Found = Find(Child, Picture);
-    if (Found != S_OK)
-      return Found;
-    if (!Picture)
-      return (Standard->*Standards)(Child, Out);
-    const std::wstring Wide = Widen(Of(*Picture));
-    if (Wide.empty())
-      return S_FALSE;
-    *Out = Ole()->SysAllocStringLen(Wide.data(), UINT(Wide.size()));
-    return *Out ? S_OK : E_OUTOFMEMORY;
+    return ForChild(Child, [&] { return (Standard->*Standards)(Child, Out); },
+                    [&](TImage &Picture) {
+                      const std::wstring Wide = Widen(Of(Picture));
+                      if (Wide.empty())
+                        return S_FALSE;
+                      *Out = Ole()->SysAllocStringLen(Wide.data(), UINT(Wide.size()));
+                      return *Out ? S_OK : E_OUTOFMEMORY;
+                    });
   }
 
   // A picture's bounds in screen pixels: the client area's place on the

@@ -44,6 +44,8 @@ struct TReading {
   explicit TReading(const std::string &Output) {
     std::istringstream Lines(Output);
     for (std::string Line; std::getline(Lines, Line);) {
+      if (!Line.empty() && Line.back() == '\r')
+        Line.pop_back(); // a Windows console program's line end
       std::vector<std::string> F = Fields(Line);
       if (F.empty())
         continue;
