@@ -24,10 +24,7 @@
 // asked of the object it kept. Exit status 0 when it read the window, 1 when
 // it found none or could not read it, 2 on bad usage.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "TopLevelWindow.h"
 
 #include <ole2.h>
 #include <oleacc.h>
@@ -44,22 +41,6 @@ namespace {
 // mingw's oleacc import library defines IID_IAccessible as a stub that no
 // object answers to: the real one.
 constexpr GUID AccessibleIid = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-
-struct TSearch {
-  std::wstring Caption;
-  HWND Found = nullptr;
-};
-
-BOOL CALLBACK CheckTopLevel(HWND Window, LPARAM Data) {
-  auto &Search = *reinterpret_cast<TSearch *>(Data);
-  wchar_t Text[256] = {};
-  GetWindowTextW(Window, Text, 256);
-  if (IsWindowVisible(Window) && Search.Caption == Text) {
-    Search.Found = Window;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 std::string Hex(HRESULT Result) {
   char Text[16];
@@ -210,15 +191,12 @@ int main(int Argc, char **Argv) {
     std::fputs("usage: tamborel_accessibility_client <caption> [--close]\n", stderr);
     return 2;
   }
-  TSearch Search;
-  const std::string Caption = Argv[1];
-  Search.Caption.assign(Caption.begin(), Caption.end()); // ASCII captions only
-  EnumWindows(CheckTopLevel, reinterpret_cast<LPARAM>(&Search));
-  if (!Search.Found)
+  const HWND Found = FindTopLevel(Argv[1]);
+  if (!Found)
     return 1;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   IAccessible *Client = nullptr;
-  const HRESULT Asked = AccessibleObjectFromWindow(Search.Found, DWORD(OBJID_CLIENT), AccessibleIid,
+  const HRESULT Asked = AccessibleObjectFromWindow(Found, DWORD(OBJID_CLIENT), AccessibleIid,
                                                    reinterpret_cast<void **>(&Client));
   if (FAILED(Asked) || !Client) {
     std::fprintf(stderr, "tamborel_accessibility_client: no client object: %s\n", Hex(Asked).c_str());
@@ -226,13 +204,13 @@ int main(int Argc, char **Argv) {
   }
   LONG Picture = 0;
   PrintClient(*Client, Picture);
-  PrintChildWindows(Search.Found);
+  PrintChildWindows(Found);
   if (Close) {
-    PostMessageW(Search.Found, WM_CLOSE, 0, 0);
+    PostMessageW(Found, WM_CLOSE, 0, 0);
     // The caller's deadline is the one that counts; this one only keeps the
     // client from waiting for ever on a window that never goes.
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (IsWindow(Search.Found) && std::chrono::steady_clock::now() < Deadline)
+    while (IsWindow(Found) && std::chrono::steady_clock::now() < Deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     LONG Count = 0;
     const HRESULT Counted = Client->get_accChildCount(&Count);
