@@ -5,6 +5,7 @@
 #include "Win32Form.h"
 
 #include "TWindowCanvas.h"
+#include "Win32Accessible.h"
 #include "platform/TApplication.h"
 #include "platform/Stretch.h"
 #include "platform/TForm.h"
@@ -119,7 +120,16 @@ TFormWindow::TFormWindow(TForm &Form, const TFormDescription &D, int Width, int 
 TFormWindow::~TFormWindow() {
   if (!Closed)
     DestroyWindow(Window);
+  DisconnectAccessible(Accessible); // should destroying it have failed
   DeleteObject(Background);
+}
+
+std::vector<TImage *> TFormWindow::Pictures() const {
+  std::vector<TImage *> Found;
+  for (TControl *Control : Form.Controls())
+    if (auto *Image = dynamic_cast<TImage *>(Control))
+      Found.push_back(Image);
+  return Found;
 }
 
 LRESULT CALLBACK TFormWindow::Procedure(HWND Window, UINT Message, WPARAM W, LPARAM L) {
@@ -183,8 +193,16 @@ LRESULT TFormWindow::Handle(UINT Message, WPARAM W, LPARAM L) {
     RedrawWindow(Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     return 0;
   }
+  case WM_GETOBJECT:
+    // A screen reader, or another accessibility client, asks what the
+    // window holds: the system knows the buttons, we add the pictures.
+    if (const LRESULT Answer = Closed ? 0 : AnswerGetObject(*this, Accessible, W, L))
+      return Answer;
+    break;
   case WM_DESTROY:
     Closed = true;
+    // Clients may hold the object longer than the window lives.
+    DisconnectAccessible(Accessible);
     return 0;
   }
   return DefWindowProcW(Window, Message, W, L);

@@ -3,7 +3,11 @@
 
 #include "Win32Controls.h"
 
+#include <vector>
+
 class TForm;
+class TFormAccessible;
+class TImage;
 
 // The form's top-level window: WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, of a
 // class with its own DC, which the form's canvas draws on.
@@ -18,6 +22,10 @@ public:
   bool Closed = false;      // WM_DESTROY has come
   HWND LastFocus = nullptr; // the control to give the focus back to on activation
 
+  // The pictures, in creation order: the controls with no window of their
+  // own, which the form describes to screen readers itself.
+  std::vector<TImage *> Pictures() const;
+
 private:
   static LRESULT CALLBACK Procedure(HWND Window, UINT Message, WPARAM W, LPARAM L);
   LRESULT Handle(UINT Message, WPARAM W, LPARAM L);
@@ -25,4 +33,6 @@ private:
 
   TForm &Form;
   HBRUSH Background = nullptr; // the form's colour
+  // The client area's accessible object, once a client has asked for it.
+  TFormAccessible *Accessible = nullptr;
 };

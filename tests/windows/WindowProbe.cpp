@@ -26,6 +26,7 @@
 // another process cannot ask a button for its font.
 
 #include "CaptionShape.h"
+#include "TopLevelWindow.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -40,22 +41,6 @@
 #include <string>
 
 namespace {
-
-struct TSearch {
-  std::wstring Caption;
-  HWND Found = nullptr;
-};
-
-BOOL CALLBACK CheckTopLevel(HWND Window, LPARAM Data) {
-  auto &Search = *reinterpret_cast<TSearch *>(Data);
-  wchar_t Text[256] = {};
-  GetWindowTextW(Window, Text, 256);
-  if (IsWindowVisible(Window) && Search.Caption == Text) {
-    Search.Found = Window;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 // The suggested rectangle goes by address, which means something only in the
 // program's own memory: it is written there. Should the system copy it across
@@ -163,11 +148,8 @@ int main(int Argc, char **Argv) {
                stderr);
     return 2;
   }
-  TSearch Search;
-  const std::string Caption = Argv[1];
-  Search.Caption.assign(Caption.begin(), Caption.end()); // ASCII captions only
-  EnumWindows(CheckTopLevel, reinterpret_cast<LPARAM>(&Search));
-  if (!Search.Found)
+  const HWND Found = FindTopLevel(Argv[1]);
+  if (!Found)
     return 1;
   if (Argc == 4) {
     const int From = std::atoi(Argv[2]), To = std::atoi(Argv[3]);
@@ -175,20 +157,20 @@ int main(int Argc, char **Argv) {
       std::fputs("tamborel_probe: the DPIs must be positive numbers\n", stderr);
       return 2;
     }
-    if (!SendDpiChanged(Search.Found, From, To))
+    if (!SendDpiChanged(Found, From, To))
       return 1;
   }
   RECT Client;
-  GetClientRect(Search.Found, &Client);
+  GetClientRect(Found, &Client);
   POINT Origin{0, 0};
-  ClientToScreen(Search.Found, &Origin);
+  ClientToScreen(Found, &Origin);
   std::printf("client %ld %ld %ld %ld\n", Origin.x, Origin.y, Client.right, Client.bottom);
-  for (HWND Child = GetWindow(Search.Found, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
+  for (HWND Child = GetWindow(Found, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
     if (!IsWindowVisible(Child))
       continue;
     RECT R;
     GetWindowRect(Child, &R);
-    MapWindowPoints(nullptr, Search.Found, reinterpret_cast<POINT *>(&R), 2);
+    MapWindowPoints(nullptr, Found, reinterpret_cast<POINT *>(&R), 2);
     std::printf("child %ld %ld %ld %ld\n", R.left, R.top, R.right - R.left, R.bottom - R.top);
   }
   return 0;

@@ -10,3 +10,8 @@
 // and returns once the program has handled it; false when the probe failed
 // (its output then in Error).
 bool SendDpiChange(int From, int To, std::string &Error);
+
+// Runs tamborel_accessibility_client on the window of the program StartProgram
+// last started (with --close when Close) and returns what it printed; none
+// when it failed or did not end within Timeout (its output then in Error).
+std::optional<std::string> ReadAccessibility(bool Close, TDuration Timeout, std::string &Error);

@@ -149,3 +149,18 @@ bool SendDpiChange(int From, int To, std::string &Error) {
                  : std::string("the probe did not end within 30 s");
   return false;
 }
+
+std::optional<std::string> ReadAccessibility(bool Close, TDuration Timeout, std::string &Error) {
+  TProcessOptions Options;
+  Options.Display = Display;
+  std::vector<std::string> Arguments{"Tamborel"};
+  if (Close)
+    Arguments.push_back("--close");
+  const std::unique_ptr<TProcess> Asked = RunUnderWine(TAMBOREL_ACCESSIBILITY_CLIENT, Arguments, Options);
+  const std::optional<int> Status = Asked->WaitForExit(Timeout);
+  if (Status == 0)
+    return Asked->Stdout();
+  Error = Status ? "the client ended with " + std::to_string(*Status) + ": " + Asked->Stderr()
+                 : std::string("the client did not end in time");
+  return std::nullopt;
+}
