@@ -15,9 +15,10 @@ foreach(file bin/tamborel share/applications/tamborel.desktop share/man/man6/tam
 endforeach()
 # The accessibility module, in the private library folder the program looks
 # in, relative to itself.
-file(GLOB module "${PREFIX}/lib*/tamborel/tamborel-atspi.so" "${PREFIX}/lib/*/tamborel/tamborel-atspi.so")
+file(GLOB module "${PREFIX}/lib*/tamborel/modules/tamborel-atspi.so"
+     "${PREFIX}/lib/*/tamborel/modules/tamborel-atspi.so")
 if(NOT module)
-  message(FATAL_ERROR "not installed: lib/tamborel/tamborel-atspi.so")
+  message(FATAL_ERROR "not installed: lib/tamborel/modules/tamborel-atspi.so")
 endif()
 # Named after the AppStream id, which comes from the home page.
 file(GLOB metainfo "${PREFIX}/share/metainfo/*.tamborel.metainfo.xml")

@@ -6,15 +6,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 
 namespace {
 
-// Each process's parent, for every process there is now.
-std::multimap<pid_t, pid_t> ChildrenByParent() {
-  std::multimap<pid_t, pid_t> Children;
+// Every process there is now: its parent and its process group.
+struct TProcessEntry {
+  pid_t Pid, Parent, Group;
+};
+
+std::vector<TProcessEntry> AllProcesses() {
+  std::vector<TProcessEntry> All;
   std::error_code Error;
   for (const auto &Entry : std::filesystem::directory_iterator("/proc", Error)) {
     const std::string Name = Entry.path().filename().string();
@@ -24,17 +27,17 @@ std::multimap<pid_t, pid_t> ChildrenByParent() {
     std::string Line;
     if (!std::getline(Stat, Line))
       continue;
-    // pid (comm) state ppid ...: comm may hold spaces and parentheses.
+    // pid (comm) state ppid pgrp ...: comm may hold spaces and parentheses.
     const std::size_t Close = Line.rfind(')');
     if (Close == std::string::npos)
       continue;
     std::istringstream Rest(Line.substr(Close + 1));
     char State;
-    pid_t Parent;
-    if (Rest >> State >> Parent)
-      Children.emplace(Parent, static_cast<pid_t>(std::stol(Name)));
+    pid_t Parent, Group;
+    if (Rest >> State >> Parent >> Group && State != 'Z')
+      All.push_back({static_cast<pid_t>(std::stol(Name)), Parent, Group});
   }
-  return Children;
+  return All;
 }
 
 // Whether Pid still runs: a zombie waiting for a parent that never reaps it
@@ -51,18 +54,35 @@ bool Exists(pid_t Pid) {
 } // namespace
 
 std::vector<pid_t> DescendantsOf(pid_t Pid) {
-  const std::multimap<pid_t, pid_t> Children = ChildrenByParent();
+  const std::vector<TProcessEntry> All = AllProcesses();
   std::vector<pid_t> Found, Next{Pid};
   while (!Next.empty()) {
     const pid_t Parent = Next.back();
     Next.pop_back();
-    for (auto [It, End] = Children.equal_range(Parent); It != End; ++It) {
-      Found.push_back(It->second);
-      Next.push_back(It->second);
-    }
+    for (const TProcessEntry &Process : All)
+      if (Process.Parent == Parent) {
+        Found.push_back(Process.Pid);
+        Next.push_back(Process.Pid);
+      }
   }
   return Found;
 }
+
+namespace {
+
+// The daemon's process group and everything under the daemon: the services
+// it starts are orphaned at once (its helper that starts them exits), and
+// stay in its group.
+std::vector<pid_t> SessionOf(pid_t Daemon) {
+  std::vector<pid_t> Found = DescendantsOf(Daemon);
+  for (const TProcessEntry &Process : AllProcesses())
+    if (Process.Group == Daemon && Process.Pid != Daemon &&
+        std::find(Found.begin(), Found.end(), Process.Pid) == Found.end())
+      Found.push_back(Process.Pid);
+  return Found;
+}
+
+} // namespace
 
 TSessionBus::TSessionBus(const std::string &Display, TDuration Timeout) {
   std::string Template = (std::filesystem::temp_directory_path() / "tamborel-bus-XXXXXX").string();
@@ -107,7 +127,7 @@ std::vector<pid_t> TSessionBus::Processes() const {
   std::vector<pid_t> All;
   if (Daemon && Daemon->Running()) {
     All.push_back(Daemon->Pid());
-    const std::vector<pid_t> Under = DescendantsOf(Daemon->Pid());
+    const std::vector<pid_t> Under = SessionOf(Daemon->Pid());
     All.insert(All.end(), Under.begin(), Under.end());
   }
   return All;
@@ -116,9 +136,9 @@ std::vector<pid_t> TSessionBus::Processes() const {
 std::vector<pid_t> TSessionBus::Stop() {
   std::vector<pid_t> Left;
   if (Daemon) {
-    // Everything under the daemon is found before anything ends: a process
+    // Everything of the session is found before anything ends: a process
     // whose parent has gone is no longer found under it.
-    const std::vector<pid_t> Under = Daemon->Running() ? DescendantsOf(Daemon->Pid()) : std::vector<pid_t>{};
+    const std::vector<pid_t> Under = Daemon->Running() ? SessionOf(Daemon->Pid()) : std::vector<pid_t>{};
     kill(-Daemon->Pid(), SIGKILL);
     for (const pid_t Pid : Under)
       kill(Pid, SIGKILL);

@@ -3,8 +3,9 @@
 // standard session configuration, so services start on demand (the
 // accessibility bus's launcher, its registry), each with the test's X
 // display, which the accessibility bus also publishes its address on. The
-// daemon leads a process group of its own; what it starts, and what those
-// start, are found through /proc, and all of it goes with the bus.
+// daemon leads a process group of its own, which what it starts stays in;
+// those and whatever is under the daemon are found through /proc, and all
+// of it goes with the bus.
 
 #include "Process.h"
 
@@ -26,7 +27,7 @@ public:
   const std::string &Address() const { return FAddress; }
   // The variables a program on this session needs.
   std::vector<std::string> Environment() const;
-  // The daemon and every process started under it, now.
+  // The daemon and every process of its session, now.
   std::vector<pid_t> Processes() const;
   // Ends them all and removes the bus's folder; returns those of them still
   // there afterwards (none, when all went).
