@@ -13,7 +13,6 @@
 #include "BenchSupport.h"
 #include "SessionBus.h"
 
-#include <gio/gio.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -38,26 +37,6 @@ double MedianOf(const std::vector<TRun> &Runs, double TRun::*Field) {
   for (const TRun &Run : Runs)
     Values.push_back(Run.*Field);
   return Median(Values);
-}
-
-void EnableAccessibility(const std::string &Address) {
-  GError *Error = nullptr;
-  GDBusConnection *Bus = g_dbus_connection_new_for_address_sync(
-      Address.c_str(),
-      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &Error);
-  if (!Bus)
-    throw std::runtime_error(Error->message);
-  GVariant *Reply = g_dbus_connection_call_sync(
-      Bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-      g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &Error);
-  if (!Reply)
-    throw std::runtime_error(Error->message);
-  g_variant_unref(Reply);
-  g_dbus_connection_close_sync(Bus, nullptr, nullptr);
-  g_object_unref(Bus);
 }
 
 TProcessOptions Launch(const TXServer &Server, const std::vector<std::string> &Environment) {
@@ -114,7 +93,7 @@ int Run(const TBenchOptions &Options) {
     throw std::runtime_error("no runtime folder");
   const std::vector<std::string> NoBus{"DBUS_SESSION_BUS_ADDRESS", std::string("XDG_RUNTIME_DIR=") + Template};
   TSessionBus Quiet(Server.DisplayName()), Listening(Server.DisplayName());
-  EnableAccessibility(Listening.Address());
+  Listening.SetAccessibility(true);
 
   std::vector<TKind> Kinds;
   if (!Baseline.empty())

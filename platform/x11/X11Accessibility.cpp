@@ -39,6 +39,8 @@ std::unique_ptr<TA11yStatus> BusStatus; // watched until accessibility turns on
 TAccessible *LastFocused = nullptr;
 std::map<const TAccessible *, bool> LastActive;
 
+void ServeSoon();
+
 // Tells the bridge where the focus and the active window went since last time.
 void SyncFocus() {
   if (!Bridge)
@@ -52,13 +54,16 @@ void SyncFocus() {
     const auto Known = LastActive.find(Window);
     if (Known == LastActive.end() || Known->second != Active) {
       LastActive[Window] = Active;
-      if (Known != LastActive.end() || Active)
+      if (Known != LastActive.end() || Active) {
         Bridge->ActiveChanged(*Window);
+        ServeSoon();
+      }
     }
   }
   if (Focused != LastFocused) {
     LastFocused = Focused;
     Bridge->FocusChanged(Focused);
+    ServeSoon();
   }
 }
 
@@ -69,6 +74,22 @@ std::vector<TWatchedFd> Watched;
 void ServeBus(void * = nullptr);
 void BusReady(int, void *) { ServeBus(); }
 void BusTimeout(void *) { ServeBus(); }
+
+// GLib's context has work only when the bus has sent something (its
+// descriptors), a timeout of its is due, or we have just told the bridge
+// something: then it is served at the loop's next turn. Never at every
+// turn: the animation's tick costs what it did.
+bool ServeQueued = false;
+void ServeQueuedNow(void *) {
+  ServeQueued = false;
+  ServeBus();
+}
+void ServeSoon() {
+  if (Bridge && !ServeQueued) {
+    ServeQueued = true;
+    Fl::add_timeout(0, ServeQueuedNow);
+  }
+}
 
 // Handles what is ready, then keeps FLTK waiting on exactly the descriptors
 // and the timeout GLib asks for: the loop sleeps until the bus has something.
@@ -108,7 +129,9 @@ int DispatchOfferingKeys(int Event, Fl_Window *Window) {
       Offered.Text.assign(Text, static_cast<std::size_t>(Length));
     else if (const char *Name = XKeysymToString(Sym))
       Offered.Text = Name;
-    if (Bridge->KeyEvent(Offered))
+    const bool Consumed = Bridge->KeyEvent(Offered);
+    ServeSoon();
+    if (Consumed)
       return 1; // consumed: the program never sees it
   }
   const int Handled = Fl::handle_(Event, Window);
@@ -124,7 +147,6 @@ void StartBridge() {
     std::fprintf(stderr, "tamborel: %s\n", E.what());
     return;
   }
-  Fl::add_check(ServeBus);
   Fl::event_dispatch(DispatchOfferingKeys);
   ServeBus();
 }
@@ -159,6 +181,7 @@ void AccessibleWindowOpened(TAccessible &Window) {
   Application.Windows.push_back(&Window);
   if (Bridge) {
     Bridge->WindowOpened(Window);
+    ServeSoon();
     SyncFocus();
   }
 }
@@ -167,8 +190,10 @@ void AccessibleWindowClosed(TAccessible &Window) {
   auto &Windows = Application.Windows;
   if (std::find(Windows.begin(), Windows.end(), &Window) == Windows.end())
     return;
-  if (Bridge)
+  if (Bridge) {
     Bridge->WindowClosed(Window);
+    ServeSoon();
+  }
   Windows.erase(std::find(Windows.begin(), Windows.end(), &Window));
   LastActive.erase(&Window);
   SyncFocus();
@@ -176,8 +201,10 @@ void AccessibleWindowClosed(TAccessible &Window) {
 
 void AccessibleNameChanged(Fl_Widget &Widget) {
   const auto Found = ByWidget.find(&Widget);
-  if (Bridge && Found != ByWidget.end())
+  if (Bridge && Found != ByWidget.end()) {
     Bridge->NameChanged(*Found->second);
+    ServeSoon();
+  }
 }
 
 // ---- TWidgetAccessible -------------------------------------------------------------
@@ -191,8 +218,10 @@ TWidgetAccessible::~TWidgetAccessible() {
   Fl::remove_timeout(Pressed, this);
   if (LastFocused == this) {
     LastFocused = nullptr;
-    if (Bridge)
+    if (Bridge) {
       Bridge->FocusChanged(nullptr);
+      ServeSoon();
+    }
   }
   const auto Found = ByWidget.find(&Widget);
   if (Found != ByWidget.end() && Found->second == this)

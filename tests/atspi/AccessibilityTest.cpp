@@ -10,7 +10,6 @@
 #include "WindowTest.h"
 
 #include <atspi/atspi.h>
-#include <gio/gio.h>
 
 #include <X11/keysym.h>
 #include <sys/socket.h>
@@ -118,29 +117,6 @@ void Collect(AtspiEvent *Event, void *Data) {
   g_boxed_free(ATSPI_TYPE_EVENT, Event);
 }
 
-// Sets org.a11y.Status.IsEnabled on the bus at Address, as a desktop's
-// accessibility switch does (starting the launcher that holds it).
-void SetAccessibility(const std::string &Address, bool On) {
-  GError *Error = nullptr;
-  GDBusConnection *Bus = g_dbus_connection_new_for_address_sync(
-      Address.c_str(),
-      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &Error);
-  ASSERT_TRUE(Bus) << Error->message;
-  GVariant *Reply = g_dbus_connection_call_sync(
-      Bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-      g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(On)), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, &Error);
-  EXPECT_TRUE(Reply) << Error->message;
-  if (Reply)
-    g_variant_unref(Reply);
-  else
-    g_error_free(Error);
-  g_dbus_connection_close_sync(Bus, nullptr, nullptr);
-  g_object_unref(Bus);
-}
-
 // The libraries of accessibility and its bus that pid has loaded.
 std::vector<std::string> AccessibilityLibraries(pid_t Pid) {
   std::ifstream Maps("/proc/" + std::to_string(Pid) + "/maps");
@@ -198,7 +174,15 @@ protected:
     setenv("DBUS_SESSION_BUS_ADDRESS", Bus->Address().c_str(), 1);
     setenv("DISPLAY", Server->DisplayName().c_str(), 1);
     if (OnAtStart)
-      SetAccessibility(Bus->Address(), true);
+      SetAccessibility(true);
+  }
+
+  void SetAccessibility(bool On) {
+    try {
+      Bus->SetAccessibility(On, ChangeTimeout);
+    } catch (const std::exception &Error) {
+      FAIL() << Error.what();
+    }
   }
 
   void TearDown() override {
@@ -214,8 +198,13 @@ protected:
 
   // The application "Tamborel" on the bus, once it is there.
   TObject WaitForApplication() {
+    // libatspi keeps the buses it first found for the life of the process:
+    // a test a process, as CTest runs them.
+    static const std::string FirstBus = Bus->Address();
     static const bool Started = atspi_init() >= 0;
     EXPECT_TRUE(Started);
+    if (FirstBus != Bus->Address())
+      ADD_FAILURE() << "one test a process: libatspi is still on an earlier test's buses";
     TObject Found = Hold(nullptr);
     const bool There = WaitPumping(
         [&] {
@@ -584,11 +573,11 @@ protected:
       break;
     case TSession::StatusOff:
       StartBus();
-      SetAccessibility(Bus->Address(), false);
+      SetAccessibility(false);
       break;
     case TSession::NoAtBridge:
       StartBus();
-      SetAccessibility(Bus->Address(), true);
+      SetAccessibility(true);
       ProgramEnvironment.push_back("NO_AT_BRIDGE=1");
       break;
     }
@@ -618,7 +607,7 @@ TEST_P(TAccessibilityOff, LoadsNothingStartsNothingPrintsNothing) {
 
   if (!GetParam().TurnsOnLater)
     return;
-  SetAccessibility(Bus->Address(), true);
+  SetAccessibility(true);
   EXPECT_TRUE(WaitForApplication()) << "turned on while running";
   const std::vector<std::string> Loaded = AccessibilityLibraries(Program->Pid());
   EXPECT_TRUE(std::any_of(Loaded.begin(), Loaded.end(),

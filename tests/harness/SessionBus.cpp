@@ -123,6 +123,19 @@ std::vector<std::string> TSessionBus::Environment() const {
   return {"DBUS_SESSION_BUS_ADDRESS=" + FAddress, "XDG_RUNTIME_DIR=" + Folder.string()};
 }
 
+void TSessionBus::SetAccessibility(bool On, TDuration Timeout) {
+  TProcessOptions Options;
+  Options.Environment = {"DBUS_SESSION_BUS_ADDRESS=" + FAddress};
+  TProcess Call(TAMBOREL_GDBUS,
+                {"call", "--session", "--timeout", std::to_string(Timeout.count() / 1000 + 1), "--dest",
+                 "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
+                 "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", On ? "<true>" : "<false>"},
+                Options);
+  const std::optional<int> Exit = Call.WaitForExit(Timeout);
+  if (Exit != 0)
+    throw std::runtime_error("setting org.a11y.Status.IsEnabled failed: " + Call.Stderr());
+}
+
 std::vector<pid_t> TSessionBus::Processes() const {
   std::vector<pid_t> All;
   if (Daemon && Daemon->Running()) {

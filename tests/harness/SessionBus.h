@@ -27,6 +27,11 @@ public:
   const std::string &Address() const { return FAddress; }
   // The variables a program on this session needs.
   std::vector<std::string> Environment() const;
+  // Turns accessibility on or off for the session as a desktop's switch
+  // does: org.a11y.Status.IsEnabled, on the accessibility bus's launcher,
+  // which the call starts when it is not running (with gdbus). Throws when
+  // it fails or does not answer within Timeout.
+  void SetAccessibility(bool On, TDuration Timeout = 60s);
   // The daemon and every process of its session, now.
   std::vector<pid_t> Processes() const;
   // Ends them all and removes the bus's folder; returns those of them still
