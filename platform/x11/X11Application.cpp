@@ -6,10 +6,12 @@
 #include "EventLoop.h"
 #include "Fonts.h"
 #include "TWindowCanvas.h"
+#include "X11Accessibility.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Pixmap.H>
 #include <FL/Fl_Image.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
@@ -20,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -116,6 +120,46 @@ void ReservePureColours() {
         fl_xpixel(static_cast<uchar>(R), static_cast<uchar>(G), static_cast<uchar>(B));
 }
 
+// The message box as assistive technologies see it while it is open: an
+// alert named by its title, holding its message and its buttons, as FLTK
+// has laid them out for this message.
+class TMessageBoxAccessible {
+public:
+  TMessageBoxAccessible()
+      : Box(*fl_message_icon()->window()),
+        Alert(TAccessibleRole::Alert, Box, &AccessibleApplication()) {
+    Alert.NameOf = [this] { return std::string(Box.label() ? Box.label() : ""); };
+    Alert.ChildrenOf = [this] { return Children(); };
+    AccessibleWindowOpened(Alert);
+  }
+  ~TMessageBoxAccessible() { AccessibleWindowClosed(Alert); }
+
+private:
+  std::vector<TAccessible *> Children() {
+    std::vector<TAccessible *> Shown;
+    for (int I = 0; I < Box.children(); ++I) {
+      Fl_Widget &Child = *Box.child(I);
+      const bool Button = dynamic_cast<Fl_Button *>(&Child) != nullptr;
+      if (!Child.visible() || &Child == fl_message_icon() || !Child.label() || !*Child.label())
+        continue;
+      std::unique_ptr<TWidgetAccessible> &Node = Nodes[&Child];
+      if (!Node) {
+        Node = std::make_unique<TWidgetAccessible>(
+            Button ? TAccessibleRole::PushButton : TAccessibleRole::Label, Child, &Alert);
+        Node->NameOf = [&Child] { return std::string(Child.label() ? Child.label() : ""); };
+        if (Button)
+          Node->OnPress = [&Child] { Child.do_callback(); };
+      }
+      Shown.push_back(Node.get());
+    }
+    return Shown;
+  }
+
+  Fl_Window &Box;
+  TWidgetAccessible Alert;
+  std::map<Fl_Widget *, std::unique_ptr<TWidgetAccessible>> Nodes; // the alert's children go first
+};
+
 // ShowPendingLater's calls that the event loop has yet to make.
 int BoxesDue = 0;
 
@@ -147,6 +191,8 @@ void TApplication::Initialize() {
   Fl_Widget *MessageIcon = fl_message_icon();
   MessageIcon->labeltype(StopIconLabel);
   MessageIcon->box(FL_NO_BOX);
+
+  StartAccessibility();
 }
 
 void TApplication::HandleMessage() { Fl::wait(); }
@@ -187,6 +233,7 @@ bool TApplication::ShowMessageBox(const std::string &Message) {
   TWindowCanvas::Flush(); // what the failed handler drew shows behind the box
   WaitForFonts();
   fl_message_title(Title.c_str());
+  TMessageBoxAccessible Alert;
   fl_alert("%s", Message.c_str());
   return true;
 }

@@ -89,6 +89,7 @@ TButton::TButton(TComponent *Owner)
 void TButton::SetCaption(const std::string &Caption) {
   FCaption = Caption;
   PushButton(*this).copy_label(Caption.c_str());
+  AccessibleNameChanged(*Handle().Widget);
 }
 
 void TButton::SetFont(const char *Name, int PixelHeight, bool Bold) {
@@ -237,3 +238,26 @@ private:
 
 TImage::TImage(TComponent *Owner)
     : TControl(Owner, std::make_unique<TControlHandle>(std::make_unique<TImageWidget>(*this))) {}
+
+// ---- what assistive technologies see ----------------------------------------
+
+std::unique_ptr<TWidgetAccessible> MakeAccessible(TControl &Control, TAccessible &Parent) {
+  Fl_Widget &Widget = *Control.Handle().Widget;
+  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
+    auto Node = std::make_unique<TWidgetAccessible>(TAccessibleRole::PushButton, Widget, &Parent);
+    Node->NameOf = [Button] { return Button->Caption(); };
+    Node->DescriptionOf = [Button] { return Button->Hint; };
+    // As a click does: the button takes the focus, then its handler runs.
+    Node->OnPress = [Button] {
+      TPushButton &Pushed = PushButton(*Button);
+      Pushed.take_focus();
+      Pushed.do_callback();
+    };
+    return Node;
+  }
+  const bool Picture = dynamic_cast<TImage *>(&Control) != nullptr;
+  auto Node = std::make_unique<TWidgetAccessible>(Picture ? TAccessibleRole::Image : TAccessibleRole::Label,
+                                                  Widget, &Parent);
+  Node->NameOf = [&Control] { return Control.Hint; };
+  return Node;
+}

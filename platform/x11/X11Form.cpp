@@ -38,7 +38,45 @@ public:
     });
   }
 
-  ~TFormWindow() override { Fl::remove_system_handler(FrameChanged); }
+  ~TFormWindow() override {
+    Fl::remove_system_handler(FrameChanged);
+    CloseAccessible();
+  }
+
+  void hide() override {
+    CloseAccessible();
+    Fl_Window::hide();
+  }
+
+  // The window as assistive technologies see it, from when it is shown.
+  void OpenAccessible() {
+    if (Accessible)
+      return;
+    Accessible = std::make_unique<TWidgetAccessible>(TAccessibleRole::Frame, *this, &AccessibleApplication());
+    Accessible->NameOf = [this] { return std::string(label() ? label() : ""); };
+    Accessible->ChildrenOf = [this] {
+      std::vector<TAccessible *> Children;
+      for (TControl *Control : Form.Controls()) {
+        std::unique_ptr<TWidgetAccessible> &Node = Control->Handle().Accessible;
+        if (!Node)
+          Node = MakeAccessible(*Control, *Accessible);
+        Children.push_back(Node.get());
+      }
+      return Children;
+    };
+    AccessibleWindowOpened(*Accessible);
+  }
+
+  void CloseAccessible() {
+    if (!Accessible)
+      return;
+    AccessibleWindowClosed(*Accessible);
+    for (TControl *Control : Form.Controls())
+      Control->Handle().Accessible.reset();
+    Accessible.reset();
+  }
+
+  std::unique_ptr<TWidgetAccessible> Accessible;
 
   void resize(int X, int Y, int W, int H) override {
     Fl_Window::resize(X, Y, W, H);
@@ -183,6 +221,7 @@ void TForm::Show() {
       FWindow->Place(*Frame);
   }
   FWindow->MoveFocus(1); // the first control in tab order starts with the focus
+  FWindow->OpenAccessible();
 }
 
 // Still true while minimised; false once the window is closed.

@@ -10,7 +10,10 @@ cmake_minimum_required(VERSION 3.25)
 # Stack-clash probes and control-flow protection come from the build's flags
 # and leave no mark to read: the linker marks a program IBT and SHSTK only
 # when every object is, and Debian's C start files are not.
-# Usage: cmake -DPROGRAM=<file> [-DREADELF=<readelf>] -P CheckHardening.cmake
+# A module the program loads (-DMODULE=ON) is a shared object, not PIE, and
+# is checked for the rest but the fortified calls: its code makes none whose
+# size the compiler knows, so fortifying leaves no mark to read.
+# Usage: cmake -DPROGRAM=<file> [-DMODULE=ON] [-DREADELF=<readelf>] -P CheckHardening.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/RunCommand.cmake)
 if(NOT READELF)
   set(READELF readelf)
@@ -25,7 +28,11 @@ foreach(table file-header dynamic program-headers dyn-syms)
 endforeach()
 
 set(missing)
-if(NOT file_header MATCHES "Type:[ ]+DYN " OR NOT dynamic MATCHES "\\(FLAGS_1\\)[^\n]* PIE")
+if(MODULE)
+  if(NOT file_header MATCHES "Type:[ ]+DYN ")
+    list(APPEND missing "a shared object")
+  endif()
+elseif(NOT file_header MATCHES "Type:[ ]+DYN " OR NOT dynamic MATCHES "\\(FLAGS_1\\)[^\n]* PIE")
   list(APPEND missing "PIE")
 endif()
 if(NOT program_headers MATCHES "\n[ ]+GNU_RELRO ")
@@ -37,11 +44,15 @@ endif()
 if(NOT dyn_syms MATCHES " __stack_chk_fail")
   list(APPEND missing "stack protector (__stack_chk_fail)")
 endif()
-if(NOT dyn_syms MATCHES " __[a-z0-9_]+_chk@")
+if(NOT MODULE AND NOT dyn_syms MATCHES " __[a-z0-9_]+_chk@")
   list(APPEND missing "fortified calls (__*_chk)")
 endif()
 if(missing)
   string(REPLACE ";" ", " missing "${missing}")
   message(FATAL_ERROR "${PROGRAM} is not hardened: it lacks ${missing}")
 endif()
-message(STATUS "${PROGRAM}: PIE, full RELRO, stack protector, fortified calls")
+if(MODULE)
+  message(STATUS "${PROGRAM}: full RELRO, stack protector")
+else()
+  message(STATUS "${PROGRAM}: PIE, full RELRO, stack protector, fortified calls")
+endif()

@@ -13,6 +13,13 @@ foreach(file bin/tamborel share/applications/tamborel.desktop share/man/man6/tam
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# The accessibility module, in the private library folder the program looks
+# in, relative to itself.
+file(GLOB module "${PREFIX}/lib*/tamborel/modules/tamborel-atspi.so"
+     "${PREFIX}/lib/*/tamborel/modules/tamborel-atspi.so")
+if(NOT module)
+  message(FATAL_ERROR "not installed: lib/tamborel/modules/tamborel-atspi.so")
+endif()
 # Named after the AppStream id, which comes from the home page.
 file(GLOB metainfo "${PREFIX}/share/metainfo/*.tamborel.metainfo.xml")
 list(LENGTH metainfo count)

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -48,7 +50,9 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string> &Changes
   for (char **Variable = environ; *Variable; ++Variable)
     if (!Changed.count(NameOf(*Variable)))
       Result.push_back(*Variable);
-  Result.insert(Result.end(), Changes.begin(), Changes.end());
+  // A bare NAME takes the variable away.
+  std::copy_if(Changes.begin(), Changes.end(), std::back_inserter(Result),
+               [](const std::string &Variable) { return Variable.find('=') != std::string::npos; });
   return Result;
 }
 
@@ -102,6 +106,8 @@ TProcess::TProcess(const std::string &Executable, const std::vector<std::string>
       _exit(127);
     if (Options.InheritFd >= 0)
       fcntl(Options.InheritFd, F_SETFD, 0);
+    if (Options.NewProcessGroup)
+      setpgid(0, 0);
     const int Null = open("/dev/null", O_RDONLY);
     dup2(Null, STDIN_FILENO);
     dup2(fileno(Out), STDOUT_FILENO);

@@ -17,8 +17,9 @@
 
 struct TProcessOptions {
   std::string Display;                  // DISPLAY for the child; empty keeps ours
-  std::vector<std::string> Environment; // more NAME=VALUE, replacing ours of the same name
+  std::vector<std::string> Environment; // more NAME=VALUE, replacing ours of the same name; NAME: none
   int InheritFd = -1;                   // one descriptor of ours the child keeps across exec
+  bool NewProcessGroup = false;         // the child leads a process group of its own
 };
 
 // A child process: any executable, our environment with DISPLAY and the

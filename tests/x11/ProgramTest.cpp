@@ -42,6 +42,7 @@ void TProgramTest::Launch(const std::string &Executable, int Dpi, int Depth) {
       return;
     TProcessOptions Options;
     Options.Display = Server->DisplayName();
+    Options.Environment = ProgramEnvironment;
     Program = StartProgram(Executable, Options, Dpi);
   } catch (const std::exception &Error) {
     FAIL() << Error.what();

@@ -84,6 +84,7 @@ protected:
   std::string ProgramStderr() const;
 
   std::vector<std::string> ServerArguments; // more for Xvfb; set before Launch
+  std::vector<std::string> ProgramEnvironment; // more NAME=VALUE for the program; set before it starts
   std::unique_ptr<TXServer> Server;         // the test's own X server
   std::unique_ptr<TProcess> Program;        // the program on it
   std::unique_ptr<TXSession> Session;       // the test's own connection

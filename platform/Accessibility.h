@@ -1,0 +1,80 @@
+#pragma once
+// What assistive technologies (screen readers, magnifiers) are told about the
+// program, and what they may do with it.
+//
+// The window system describes each thing on the screen as a TAccessible: its
+// role, name, place on the screen, focus and the one action a button has.
+// A bridge (on Linux the AT-SPI module in platform/atspi/, loaded only when
+// accessibility is on) publishes them and is told of every change. Nothing
+// here knows a window system or a bus; the bridge sees only this header.
+
+#include <string>
+#include <vector>
+
+enum class TAccessibleRole { Application, Frame, Image, PushButton, Alert, Label };
+
+struct TScreenRect {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+class TAccessible {
+public:
+  virtual ~TAccessible() = default;
+  virtual TAccessibleRole Role() const = 0;
+  virtual std::string Name() const = 0;
+  virtual std::string Description() const { return {}; }
+  virtual TAccessible *Parent() const = 0;
+  virtual std::vector<TAccessible *> Children() const { return {}; }
+  // The place and size on the screen, in screen pixels; all zero when not shown.
+  virtual TScreenRect Extents() const = 0;
+  virtual bool Showing() const { return true; }
+  virtual bool Focusable() const { return false; }
+  virtual bool Focused() const { return false; }
+  // A frame or an alert whose window has the keyboard focus.
+  virtual bool Active() const { return false; }
+  // Queues what a click does, to run from the event loop; false when there
+  // is nothing to press.
+  virtual bool Press() { return false; }
+};
+
+// A key as assistive technologies see it, X keysym and keycode.
+struct TAccessibleKey {
+  bool Pressed = true;          // false: released
+  unsigned State = 0;           // X modifier mask
+  unsigned KeySym = 0;
+  unsigned KeyCode = 0;
+  unsigned Time = 0;            // X server time, ms
+  std::string Text;             // what the key types, UTF-8; its name for others
+};
+
+// A descriptor the bridge wants watched, and for what.
+struct TWatchedFd {
+  int Fd = -1;
+  bool Read = false, Write = false, Except = false;
+  friend bool operator==(const TWatchedFd &, const TWatchedFd &) = default;
+};
+
+// The bridge's side: what the program tells it, and the event loop it needs
+// served. Every call comes from the program's one thread.
+class TAccessibilityBridge {
+public:
+  virtual ~TAccessibilityBridge() = default;
+  // A top-level window (a frame, an alert) of the application opened or closed.
+  virtual void WindowOpened(TAccessible &Window) = 0;
+  virtual void WindowClosed(TAccessible &Window) = 0;
+  virtual void NameChanged(TAccessible &Object) = 0;
+  // Focused: the object with the keyboard focus now, nullptr for none of ours.
+  virtual void FocusChanged(TAccessible *Focused) = 0;
+  virtual void ActiveChanged(TAccessible &Window) = 0;
+  // Offers a key to assistive technologies first: true when one consumed it.
+  virtual bool KeyEvent(const TAccessibleKey &Key) = 0;
+
+  // Handles everything ready on the bus, then says what to wait for: the
+  // descriptors to watch, and in how many ms to call again (-1: no need).
+  virtual int Serve(std::vector<TWatchedFd> &Watch) = 0;
+};
+
+// The module's one entry point, by this name: starts the bridge for
+// Application (whose children are the open windows). Throws on failure.
+using TStartAccessibility = TAccessibilityBridge *(TAccessible &Application);
+inline constexpr const char *StartAccessibilitySymbol = "TamborelStartAccessibility";

@@ -1,0 +1,621 @@
+// The program as assistive technologies see it on the AT-SPI bus: the tree,
+// its names, roles, states and places, the buttons' action, the focus, the
+// message boxes, the keys offered first to them; and, with accessibility
+// off, nothing of it at all. Each test has an X server, a session bus and
+// (when accessibility is on) an accessibility bus of its own; the test reads
+// them as a screen reader does, through libatspi.
+
+#include "GiveFocus.h"
+#include "SessionBus.h"
+#include "WindowTest.h"
+
+#include <atspi/atspi.h>
+
+#include <X11/keysym.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- the client: libatspi on the test's buses -------------------------------------
+
+// Handles what the buses have sent us (events, calls to our key listener).
+void Pump() {
+  for (int I = 0; I < 100 && g_main_context_iteration(nullptr, FALSE); ++I) {
+  }
+}
+
+// Pumps while waiting: the program's bridge may be waiting on us.
+bool WaitPumping(const std::function<bool()> &Done, TDuration Timeout) {
+  return WaitFor([&] {
+    Pump();
+    return Done();
+  }, Timeout);
+}
+
+std::string NameOf(AtspiAccessible *Object) {
+  gchar *Name = atspi_accessible_get_name(Object, nullptr);
+  std::string Result = Name ? Name : "";
+  g_free(Name);
+  return Result;
+}
+
+AtspiRole RoleOf(AtspiAccessible *Object) { return atspi_accessible_get_role(Object, nullptr); }
+
+bool Has(AtspiAccessible *Object, AtspiStateType State) {
+  AtspiStateSet *States = atspi_accessible_get_state_set(Object);
+  const bool Found = atspi_state_set_contains(States, State);
+  g_object_unref(States);
+  return Found;
+}
+
+// An object, held; empty when none.
+using TObject = std::unique_ptr<AtspiAccessible, decltype(&g_object_unref)>;
+TObject Hold(AtspiAccessible *Object) { return TObject(Object, g_object_unref); }
+
+std::vector<TObject> ChildrenOf(AtspiAccessible *Object) {
+  std::vector<TObject> Children;
+  const gint Count = atspi_accessible_get_child_count(Object, nullptr);
+  for (gint I = 0; I < Count; ++I)
+    Children.push_back(Hold(atspi_accessible_get_child_at_index(Object, I, nullptr)));
+  return Children;
+}
+
+TRect ExtentsOf(AtspiAccessible *Object) {
+  AtspiComponent *Component = atspi_accessible_get_component_iface(Object);
+  if (!Component)
+    return {};
+  AtspiRect *R = atspi_component_get_extents(Component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+  g_object_unref(Component);
+  if (!R)
+    return {};
+  const TRect Rect{R->x, R->y, R->width, R->height};
+  g_free(R);
+  return Rect;
+}
+
+// The action names of Object, in order.
+std::vector<std::string> ActionsOf(AtspiAccessible *Object) {
+  std::vector<std::string> Names;
+  AtspiAction *Action = atspi_accessible_get_action_iface(Object);
+  if (!Action)
+    return Names;
+  for (gint I = 0, N = atspi_action_get_n_actions(Action, nullptr); I < N; ++I) {
+    gchar *Name = atspi_action_get_action_name(Action, I, nullptr);
+    Names.push_back(Name ? Name : "");
+    g_free(Name);
+  }
+  g_object_unref(Action);
+  return Names;
+}
+
+bool DoAction(AtspiAccessible *Object) {
+  AtspiAction *Action = atspi_accessible_get_action_iface(Object);
+  if (!Action)
+    return false;
+  const bool Done = atspi_action_do_action(Action, 0, nullptr);
+  g_object_unref(Action);
+  return Done;
+}
+
+// What the events we listen to said, in order.
+struct TEvent {
+  std::string Type, Source;
+  int Detail = 0;
+};
+
+void Collect(AtspiEvent *Event, void *Data) {
+  static_cast<std::vector<TEvent> *>(Data)->push_back(
+      {Event->type ? Event->type : "", Event->source ? NameOf(Event->source) : "", Event->detail1});
+  g_boxed_free(ATSPI_TYPE_EVENT, Event);
+}
+
+// The libraries of accessibility and its bus that pid has loaded.
+std::vector<std::string> AccessibilityLibraries(pid_t Pid) {
+  std::ifstream Maps("/proc/" + std::to_string(Pid) + "/maps");
+  std::vector<std::string> Found;
+  for (std::string Line; std::getline(Maps, Line);)
+    for (const char *Library : {"libatk", "libglib", "libgobject", "libgio", "libdbus", "tamborel-atspi"})
+      if (Line.find(Library) != std::string::npos &&
+          std::find(Found.begin(), Found.end(), Line.substr(Line.rfind(' ') + 1)) == Found.end())
+        Found.push_back(Line.substr(Line.rfind(' ') + 1));
+  return Found;
+}
+
+struct TWindowManager {
+  const char *Name;
+  std::vector<std::string> Command; // empty: none
+};
+
+// Cases print as their names.
+template <class T> auto operator<<(std::ostream &Out, const T &Case) -> decltype(Case.Name, Out) {
+  return Out << Case.Name;
+}
+
+// ---- the fixture ---------------------------------------------------------------------
+
+// The program on a desktop session: its own session bus, accessibility on
+// at start unless the test says otherwise.
+class TAccessibleProgram : public TWindowTest {
+protected:
+  explicit TAccessibleProgram(int Dpi = 96, TWindowManager Manager = {"none", {}}, bool OnAtStart = true,
+                              std::string Executable = TAMBOREL_EXECUTABLE)
+      : TWindowTest(std::move(Executable), Dpi), Manager(std::move(Manager)), OnAtStart(OnAtStart) {}
+
+  void BeforeProgram() override {
+    if (!Manager.Command.empty()) {
+      TProcessOptions Options;
+      Options.Display = Server->DisplayName();
+      WindowManager = std::make_unique<TProcess>(
+          Manager.Command.front(), std::vector<std::string>(Manager.Command.begin() + 1, Manager.Command.end()),
+          Options);
+      Session->SearchFrames(true);
+      ASSERT_TRUE(Session->WaitForWindowManager(StartTimeout, [&] { return !WindowManager->Running(); }))
+          << Manager.Name << " did not come up";
+    }
+    StartBus();
+  }
+
+  void StartBus() {
+    try {
+      Bus = std::make_unique<TSessionBus>(Server->DisplayName(), StartTimeout);
+    } catch (const std::exception &Error) {
+      FAIL() << Error.what();
+    }
+    ProgramEnvironment = Bus->Environment();
+    // Our own client finds the buses as the program does.
+    setenv("DBUS_SESSION_BUS_ADDRESS", Bus->Address().c_str(), 1);
+    setenv("DISPLAY", Server->DisplayName().c_str(), 1);
+    if (OnAtStart)
+      SetAccessibility(true);
+  }
+
+  void SetAccessibility(bool On) {
+    try {
+      Bus->SetAccessibility(On, ChangeTimeout);
+    } catch (const std::exception &Error) {
+      FAIL() << Error.what();
+    }
+  }
+
+  void TearDown() override {
+    Listener.reset();
+    TWindowTest::TearDown();
+    WindowManager.reset();
+    if (Bus) {
+      const std::vector<pid_t> Left = Bus->Stop();
+      EXPECT_TRUE(Left.empty()) << Left.size() << " processes of the session outlived it, the first "
+                                << Left.front();
+    }
+  }
+
+  // The application "Tamborel" on the bus, once it is there.
+  TObject WaitForApplication() {
+    // libatspi keeps the buses it first found for the life of the process:
+    // a test a process, as CTest runs them.
+    static const std::string FirstBus = Bus->Address();
+    static const bool Started = atspi_init() >= 0;
+    EXPECT_TRUE(Started);
+    if (FirstBus != Bus->Address())
+      ADD_FAILURE() << "one test a process: libatspi is still on an earlier test's buses";
+    TObject Found = Hold(nullptr);
+    const bool There = WaitPumping(
+        [&] {
+          TObject Desktop = Hold(atspi_get_desktop(0));
+          for (TObject &App : ChildrenOf(Desktop.get()))
+            if (App && NameOf(App.get()) == "Tamborel" && atspi_accessible_get_child_count(App.get(), nullptr) > 0) {
+              Found = std::move(App);
+              return true;
+            }
+          return !Program->Running();
+        },
+        StartTimeout);
+    EXPECT_TRUE(There && Found) << "no application \"Tamborel\" on the accessibility bus";
+    return Found;
+  }
+
+  // The frame and its children: the picture, One Step, Start.
+  struct TTree {
+    TObject Application = Hold(nullptr), Frame = Hold(nullptr);
+    std::vector<TObject> Controls;
+  };
+  TTree WaitForTree() {
+    TTree Tree;
+    Tree.Application = WaitForApplication();
+    if (!Tree.Application)
+      return Tree;
+    std::vector<TObject> Windows = ChildrenOf(Tree.Application.get());
+    EXPECT_EQ(Windows.size(), 1u);
+    if (Windows.empty())
+      return Tree;
+    Tree.Frame = std::move(Windows.front());
+    Tree.Controls = ChildrenOf(Tree.Frame.get());
+    EXPECT_EQ(Tree.Controls.size(), 3u) << "the picture and two buttons";
+    return Tree;
+  }
+
+  void Listen(std::initializer_list<const char *> Types) {
+    Listener.reset(atspi_event_listener_new(Collect, &Events, nullptr));
+    for (const char *Type : Types)
+      ASSERT_TRUE(atspi_event_listener_register(Listener.get(), Type, nullptr)) << Type;
+  }
+
+  // Whether an event of Type from Source with Detail has come.
+  bool WaitForEvent(const std::string &Type, const std::string &Source, int Detail) {
+    const auto Seen = [&] {
+      return std::any_of(Events.begin(), Events.end(), [&](const TEvent &E) {
+        return E.Type == Type && E.Source == Source && E.Detail == Detail;
+      });
+    };
+    const bool Came = WaitPumping(Seen, ChangeTimeout);
+    EXPECT_TRUE(Came) << "no " << Type << " from \"" << Source << "\" with " << Detail;
+    return Came;
+  }
+
+  TRect OnScreen(const TRect &InClient) const {
+    return {Client.Left + InClient.Left, Client.Top + InClient.Top, InClient.Width, InClient.Height};
+  }
+
+  TWindowManager Manager;
+  bool OnAtStart;
+  std::unique_ptr<TProcess> WindowManager;
+  std::unique_ptr<TSessionBus> Bus;
+  std::vector<TEvent> Events;
+  std::unique_ptr<AtspiEventListener, decltype(&g_object_unref)> Listener{nullptr, g_object_unref};
+};
+
+// ---- the tree -----------------------------------------------------------------------------
+
+struct TDesktop {
+  const char *Name;
+  int Dpi;
+  TWindowManager Manager;
+};
+
+const TDesktop Desktops[] = {
+    {"At96Dpi", 96, {"none", {}}},
+    {"At144Dpi", 144, {"none", {}}},
+    {"UnderOpenbox", 96, {"Openbox", {TAMBOREL_OPENBOX, "--sm-disable"}}},
+    {"UnderIceWM", 144, {"IceWM", {TAMBOREL_ICEWM}}},
+};
+
+class TAccessibleTree : public TAccessibleProgram, public ::testing::WithParamInterface<TDesktop> {
+protected:
+  TAccessibleTree() : TAccessibleProgram(GetParam().Dpi, GetParam().Manager) {}
+};
+
+TEST_P(TAccessibleTree, NamesRolesStatesAndPlacesAreTheWindowsOwn) {
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  EXPECT_EQ(RoleOf(Tree.Application.get()), ATSPI_ROLE_APPLICATION);
+  EXPECT_EQ(RoleOf(Tree.Frame.get()), ATSPI_ROLE_FRAME);
+  EXPECT_EQ(NameOf(Tree.Frame.get()), "Tamborel") << "the window's caption";
+
+  AtspiAccessible *Picture = Tree.Controls[0].get(), *OneStep = Tree.Controls[1].get(),
+                  *Start = Tree.Controls[2].get();
+  EXPECT_EQ(RoleOf(Picture), ATSPI_ROLE_IMAGE);
+  EXPECT_NE(NameOf(Picture).find("espresso"), std::string::npos) << "the picture's hint: " << NameOf(Picture);
+  EXPECT_TRUE(ActionsOf(Picture).empty());
+  for (AtspiAccessible *Button : {OneStep, Start}) {
+    EXPECT_EQ(RoleOf(Button), ATSPI_ROLE_PUSH_BUTTON);
+    EXPECT_EQ(ActionsOf(Button), std::vector<std::string>{"click"});
+    EXPECT_TRUE(Has(Button, ATSPI_STATE_FOCUSABLE));
+  }
+  EXPECT_EQ(NameOf(OneStep), "One Step");
+  EXPECT_EQ(NameOf(Start), "Start");
+
+  for (AtspiAccessible *Object : {Tree.Frame.get(), Picture, OneStep, Start})
+    for (const AtspiStateType State :
+         {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE, ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE})
+      EXPECT_TRUE(Has(Object, State)) << NameOf(Object) << ": state " << State;
+  // One button has the keyboard focus: with no window manager, the first
+  // in tab order. (A window manager that gives the window the focus after
+  // it was shown may leave it on the other: FLTK picks it then.)
+  EXPECT_TRUE(WaitPumping([&] { return Has(OneStep, ATSPI_STATE_FOCUSED) != Has(Start, ATSPI_STATE_FOCUSED); },
+                          ChangeTimeout));
+  if (Manager.Command.empty()) {
+    EXPECT_TRUE(Has(OneStep, ATSPI_STATE_FOCUSED));
+  }
+  EXPECT_FALSE(Has(Picture, ATSPI_STATE_FOCUSABLE));
+
+  // Places on the screen, as the X server has them: the buttons, the
+  // picture over the whole client area, the frame as the window manager
+  // draws it (the window itself without one).
+  EXPECT_EQ(ExtentsOf(OneStep), OnScreen(Button1));
+  EXPECT_EQ(ExtentsOf(Start), OnScreen(Button2));
+  EXPECT_EQ(ExtentsOf(Picture), Client);
+  const TRect Frame = Manager.Command.empty() ? Client : Session->OuterArea(TopLevel).value_or(TRect{});
+  EXPECT_EQ(ExtentsOf(Tree.Frame.get()), Frame);
+  EXPECT_EQ(ProgramStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(On, TAccessibleTree, ::testing::ValuesIn(Desktops),
+                         [](const ::testing::TestParamInfo<TDesktop> &Info) { return std::string(Info.param.Name); });
+
+// ---- the buttons' action, the focus and the caption ------------------------------------------
+
+using TAccessibleButtons = TAccessibleProgram;
+
+TEST_F(TAccessibleButtons, ClickActionLeavesOneStepAsAMouseClickDoes) {
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  // By mouse: the line, and One Step's face with the focus.
+  const TPicture Clicked = ClickButton(Button1);
+  TPicture Expected = WithWrites(Background, OneStepWrites(0));
+  ASSERT_TRUE(WaitForScreen(Expected, "the line of the mouse click"));
+  // The focus moves away; the action brings it back, as a click does, and
+  // draws the next line.
+  Listen({"object:state-changed:focused"});
+  PressKey(XK_Tab);
+  ASSERT_TRUE(WaitForEvent("object:state-changed:focused", "Start", 1));
+  Events.clear();
+  ASSERT_TRUE(DoAction(Tree.Controls[1].get()));
+  Expected = WithWrites(Expected, OneStepWrites(1));
+  ASSERT_TRUE(WaitForScreen(Expected, "the line of the action"));
+  EXPECT_TRUE(WaitFor([&](const TPicture &Now) { return Crop(Now, Button1) == Clicked; }, ChangeTimeout,
+                      "One Step's face as the mouse click left it"));
+  EXPECT_TRUE(WaitForEvent("object:state-changed:focused", "One Step", 1));
+  EXPECT_TRUE(WaitForEvent("object:state-changed:focused", "Start", 0));
+  EXPECT_EQ(ProgramStderr(), "");
+}
+
+TEST_F(TAccessibleButtons, ClickActionStartsTheAnimationAsAMouseClickDoes) {
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  AtspiAccessible *Start = Tree.Controls[2].get();
+  Listen({"object:property-change:accessible-name"});
+  // By mouse: Start becomes Stop, with the focus; clicked again, it stops.
+  const TPicture Stop = ClickButton(Button2);
+  ASSERT_TRUE(WaitForEvent("object:property-change:accessible-name", "Stop", 0));
+  ClickButton(Button2);
+  ASSERT_TRUE(WaitForEvent("object:property-change:accessible-name", "Start", 0));
+  PressKey(XK_Tab); // the focus to One Step
+  const std::optional<TPicture> Stopped = WaitUntilStill(600ms, ChangeTimeout);
+  ASSERT_TRUE(Stopped);
+  Events.clear();
+
+  ASSERT_TRUE(DoAction(Start));
+  EXPECT_TRUE(WaitForEvent("object:property-change:accessible-name", "Stop", 0));
+  EXPECT_EQ(NameOf(Start), "Stop");
+  EXPECT_TRUE(WaitFor([&](const TPicture &Now) { return Crop(Now, Button2) == Stop; }, ChangeTimeout,
+                      "Stop's face as the mouse click left it"));
+  EXPECT_TRUE(WaitFor([&](const TPicture &Now) { return !SameOutsideButtons(Now, *Stopped); }, ChangeTimeout,
+                      "the animation going on"));
+  EXPECT_EQ(ProgramStderr(), "");
+}
+
+TEST_F(TAccessibleButtons, FrameIsActiveWhileItsWindowHasTheFocus) {
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame);
+  Listen({"window:activate", "window:deactivate"});
+  ASSERT_TRUE(WaitPumping([&] { return Has(Tree.Frame.get(), ATSPI_STATE_ACTIVE); }, ChangeTimeout));
+  // A window of ours takes the focus, and gives it back.
+  const unsigned long Other = MapCover({0, 0, 20, 20}, 0x00FF00);
+  GiveFocus(*Session, Other);
+  EXPECT_TRUE(WaitForEvent("window:deactivate", "Tamborel", 0));
+  EXPECT_FALSE(Has(Tree.Frame.get(), ATSPI_STATE_ACTIVE));
+  EXPECT_FALSE(Has(Tree.Controls[1].get(), ATSPI_STATE_FOCUSED)) << "no focus while the window has none";
+  GiveFocus(*Session, TopLevel);
+  EXPECT_TRUE(WaitForEvent("window:activate", "Tamborel", 0));
+  EXPECT_TRUE(WaitPumping([&] { return Has(Tree.Controls[1].get(), ATSPI_STATE_FOCUSED); }, ChangeTimeout));
+  DestroyCover(Other);
+}
+
+// ---- keys ---------------------------------------------------------------------------------
+
+struct TKeys {
+  std::vector<std::pair<unsigned long, bool>> Seen; // keysym, pressed
+  bool Consume = true;
+};
+
+gboolean OnKey(AtspiDeviceEvent *Event, void *Data) {
+  auto &Keys = *static_cast<TKeys *>(Data);
+  Keys.Seen.emplace_back(Event->id, Event->type == ATSPI_KEY_PRESSED_EVENT);
+  const gboolean Consume = Keys.Consume;
+  g_boxed_free(ATSPI_TYPE_DEVICE_EVENT, Event);
+  return Consume;
+}
+
+TEST_F(TAccessibleButtons, KeyConsumedByAnAssistiveTechnologyNeverReachesTheProgram) {
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame);
+  ASSERT_TRUE(WaitPumping([&] { return Has(Tree.Controls[1].get(), ATSPI_STATE_FOCUSED); }, ChangeTimeout));
+  TKeys Keys;
+  AtspiDeviceListener *Listener = atspi_device_listener_new(OnKey, &Keys, nullptr);
+  // The registry answers false for a listener on the focused application's
+  // keys (one that grabs none) though it has taken it: what it says is
+  // not looked at, what the listener sees is.
+  atspi_register_keystroke_listener(Listener, nullptr, 0,
+                                    (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT),
+                                    AtspiKeyListenerSyncType(ATSPI_KEYLISTENER_SYNCHRONOUS | ATSPI_KEYLISTENER_CANCONSUME),
+                                    nullptr);
+  // Space presses the focused One Step, unless the listener takes it.
+  PressKey(XK_space);
+  ASSERT_TRUE(WaitPumping([&] { return Keys.Seen.size() >= 2; }, ChangeTimeout)) << "the listener saw the key";
+  EXPECT_EQ(Keys.Seen[0], std::make_pair(static_cast<unsigned long>(XK_space), true));
+  EXPECT_EQ(Keys.Seen[1], std::make_pair(static_cast<unsigned long>(XK_space), false));
+  std::optional<TPicture> Still = WaitUntilStill(600ms, ChangeTimeout);
+  ASSERT_TRUE(Still);
+  EXPECT_TRUE(MatchesOutsideButtons(Background, *Still)) << "the consumed key drew a line";
+  // Let through, the next one draws the first line, and no more.
+  Keys.Consume = false;
+  PressKey(XK_space);
+  EXPECT_TRUE(WaitPumping([&] { return Keys.Seen.size() >= 4; }, ChangeTimeout));
+  EXPECT_TRUE(WaitForScreen(WithWrites(Background, OneStepWrites(0)), "the line of the key let through"));
+  Still = WaitUntilStill(600ms, ChangeTimeout);
+  ASSERT_TRUE(Still);
+  EXPECT_TRUE(MatchesOutsideButtons(WithWrites(Background, OneStepWrites(0)), *Still));
+  atspi_deregister_keystroke_listener(Listener, nullptr, 0,
+                                      (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT), nullptr);
+  g_object_unref(Listener);
+}
+
+// ---- message boxes --------------------------------------------------------------------------
+
+struct TFailure {
+  const char *Name;
+  const char *Executable;
+  bool WindowFirst; // the main window comes up, and clicking Start fails; else the start fails
+};
+
+const TFailure Failures[] = {
+    {"TimerFailure", TAMBOREL_FAILTIMER, true},
+    {"StartFailure", TAMBOREL_NOTJPEG, false},
+};
+
+class TAccessibleAlert : public TAccessibleProgram, public ::testing::WithParamInterface<TFailure> {
+protected:
+  TAccessibleAlert() : TAccessibleProgram(96, {"none", {}}, true, GetParam().Executable) {}
+  void SetUp() override {
+    if (GetParam().WindowFirst)
+      TAccessibleProgram::SetUp();
+    else
+      Launch(Executable, Dpi, Depth); // no main window to wait for
+  }
+};
+
+TEST_P(TAccessibleAlert, MessageBoxIsAnAlertWithItsMessageAndItsButton) {
+  TObject App = WaitForApplication();
+  ASSERT_TRUE(App);
+  if (GetParam().WindowFirst) {
+    std::vector<TObject> Windows = ChildrenOf(App.get());
+    ASSERT_EQ(Windows.size(), 1u);
+    ASSERT_TRUE(DoAction(ChildrenOf(Windows[0].get()).at(2).get())) << "Start";
+  }
+  TObject Alert = Hold(nullptr);
+  ASSERT_TRUE(WaitPumping(
+      [&] {
+        for (TObject &Window : ChildrenOf(App.get()))
+          if (RoleOf(Window.get()) == ATSPI_ROLE_ALERT && Has(Window.get(), ATSPI_STATE_SHOWING))
+            Alert = std::move(Window);
+        return Alert != nullptr;
+      },
+      ChangeTimeout))
+      << "no alert on the bus";
+  const std::string Title = NameOf(Alert.get());
+  EXPECT_EQ(Title.rfind("tamborel", 0), 0u) << "the box's caption, the program's title: " << Title;
+  std::vector<TObject> Parts = ChildrenOf(Alert.get());
+  ASSERT_EQ(Parts.size(), 2u) << "the message and its button";
+  EXPECT_EQ(RoleOf(Parts[0].get()), ATSPI_ROLE_LABEL);
+  EXPECT_FALSE(NameOf(Parts[0].get()).empty()) << "the message";
+  EXPECT_EQ(RoleOf(Parts[1].get()), ATSPI_ROLE_PUSH_BUTTON);
+  EXPECT_EQ(NameOf(Parts[1].get()), "OK");
+  EXPECT_GT(ExtentsOf(Parts[1].get()).Width, 0);
+
+  // Its button closes it as a click would: the start that failed ends the
+  // program with 1; the timer's failure leaves the window.
+  ASSERT_TRUE(DoAction(Parts[1].get()));
+  if (GetParam().WindowFirst) {
+    EXPECT_TRUE(WaitPumping([&] { return ChildrenOf(App.get()).size() == 1; }, ChangeTimeout))
+        << "the alert still there";
+    EXPECT_TRUE(Program->Running());
+  } else {
+    EXPECT_EQ(Program->WaitForExit(ChangeTimeout), std::optional<int>(1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(On, TAccessibleAlert, ::testing::ValuesIn(Failures),
+                         [](const ::testing::TestParamInfo<TFailure> &Info) { return std::string(Info.param.Name); });
+
+// ---- accessibility off: nothing of it ------------------------------------------------------
+
+enum class TSession { NoBusAtAll, BusThatNeverAnswers, BusWithoutLauncher, StatusOff, NoAtBridge };
+
+struct TOff {
+  const char *Name;
+  TSession Session;
+  bool TurnsOnLater; // turning it on while the program runs puts the window on the bus
+};
+
+const TOff Offs[] = {
+    {"NoBusAtAll", TSession::NoBusAtAll, false},
+    {"BusThatNeverAnswers", TSession::BusThatNeverAnswers, false},
+    {"BusWithoutLauncher", TSession::BusWithoutLauncher, true},
+    {"StatusOff", TSession::StatusOff, true},
+    {"NoAtBridge", TSession::NoAtBridge, false},
+};
+
+class TAccessibilityOff : public TAccessibleProgram, public ::testing::WithParamInterface<TOff> {
+protected:
+  TAccessibilityOff() : TAccessibleProgram(96, {"none", {}}, false) {}
+
+  void BeforeProgram() override {
+    char Template[] = "/tmp/tamborel-runtime-XXXXXX";
+    ASSERT_TRUE(mkdtemp(Template));
+    Runtime = Template;
+    switch (GetParam().Session) {
+    case TSession::NoBusAtAll:
+      // No address, and no bus where the session's would be: libdbus would
+      // launch one through the X display here.
+      ProgramEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR=" + Runtime.string()};
+      break;
+    case TSession::BusThatNeverAnswers: {
+      // Accepts the connection (the kernel does) and never says a word.
+      Silent = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un Where{};
+      Where.sun_family = AF_UNIX;
+      const std::string Path = (Runtime / "bus").string();
+      Path.copy(Where.sun_path, sizeof Where.sun_path - 1);
+      ASSERT_EQ(bind(Silent, reinterpret_cast<sockaddr *>(&Where), sizeof Where), 0);
+      ASSERT_EQ(listen(Silent, 4), 0);
+      ProgramEnvironment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Path};
+      break;
+    }
+    case TSession::BusWithoutLauncher:
+      StartBus();
+      break;
+    case TSession::StatusOff:
+      StartBus();
+      SetAccessibility(false);
+      break;
+    case TSession::NoAtBridge:
+      StartBus();
+      SetAccessibility(true);
+      ProgramEnvironment.push_back("NO_AT_BRIDGE=1");
+      break;
+    }
+  }
+
+  void TearDown() override {
+    TAccessibleProgram::TearDown();
+    if (Silent >= 0)
+      close(Silent);
+    std::error_code Error;
+    std::filesystem::remove_all(Runtime, Error);
+  }
+
+  std::filesystem::path Runtime;
+  int Silent = -1;
+};
+
+TEST_P(TAccessibilityOff, LoadsNothingStartsNothingPrintsNothing) {
+  // The window came up (SetUp waited for it): nothing held it back.
+  EXPECT_EQ(AccessibilityLibraries(Program->Pid()), std::vector<std::string>{});
+  EXPECT_EQ(DescendantsOf(Program->Pid()), std::vector<pid_t>{});
+  if (GetParam().Session == TSession::BusWithoutLauncher) {
+    EXPECT_EQ(Bus->Processes().size(), 1u) << "asking started the accessibility bus's launcher";
+  }
+  EXPECT_EQ(ProgramStdout(), "");
+  EXPECT_EQ(ProgramStderr(), "");
+
+  if (!GetParam().TurnsOnLater)
+    return;
+  SetAccessibility(true);
+  EXPECT_TRUE(WaitForApplication()) << "turned on while running";
+  const std::vector<std::string> Loaded = AccessibilityLibraries(Program->Pid());
+  EXPECT_TRUE(std::any_of(Loaded.begin(), Loaded.end(),
+                          [](const std::string &L) { return L.find("tamborel-atspi") != std::string::npos; }));
+  EXPECT_EQ(ProgramStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(When, TAccessibilityOff, ::testing::ValuesIn(Offs),
+                         [](const ::testing::TestParamInfo<TOff> &Info) { return std::string(Info.param.Name); });
+
+} // namespace
