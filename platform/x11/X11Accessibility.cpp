@@ -32,7 +32,14 @@ public:
   std::vector<TAccessible *> Windows;
 } Application;
 
-std::map<const Fl_Widget *, TWidgetAccessible *> ByWidget;
+// The nodes by widget: a handful, built whether or not anyone listens, so a
+// vector, whose code is all in the program: a map's would bring pages of
+// the C++ library into every program nobody inspects.
+std::vector<std::pair<const Fl_Widget *, TWidgetAccessible *>> ByWidget;
+
+auto FindNode(const Fl_Widget &Widget) {
+  return std::find_if(ByWidget.begin(), ByWidget.end(), [&](const auto &Entry) { return Entry.first == &Widget; });
+}
 
 TAccessibilityBridge *Bridge = nullptr;
 std::unique_ptr<TA11yStatus> BusStatus; // watched until accessibility turns on
@@ -200,7 +207,7 @@ void AccessibleWindowClosed(TAccessible &Window) {
 }
 
 void AccessibleNameChanged(Fl_Widget &Widget) {
-  const auto Found = ByWidget.find(&Widget);
+  const auto Found = FindNode(Widget);
   if (Bridge && Found != ByWidget.end()) {
     Bridge->NameChanged(*Found->second);
     ServeSoon();
@@ -211,7 +218,10 @@ void AccessibleNameChanged(Fl_Widget &Widget) {
 
 TWidgetAccessible::TWidgetAccessible(TAccessibleRole Role, Fl_Widget &Widget, TAccessible *Parent)
     : FRole(Role), Widget(Widget), FParent(Parent) {
-  ByWidget[&Widget] = this;
+  if (const auto Found = FindNode(Widget); Found != ByWidget.end())
+    Found->second = this;
+  else
+    ByWidget.emplace_back(&Widget, this);
 }
 
 TWidgetAccessible::~TWidgetAccessible() {
@@ -223,7 +233,7 @@ TWidgetAccessible::~TWidgetAccessible() {
       ServeSoon();
     }
   }
-  const auto Found = ByWidget.find(&Widget);
+  const auto Found = FindNode(Widget);
   if (Found != ByWidget.end() && Found->second == this)
     ByWidget.erase(Found);
 }
