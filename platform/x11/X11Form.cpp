@@ -220,7 +220,11 @@ void TForm::Show() {
     if (Frame && *Frame != FWindow->Placed)
       FWindow->Place(*Frame);
   }
-  FWindow->MoveFocus(1); // the first control in tab order starts with the focus
+  // The first control in tab order starts with the focus, whichever one the
+  // toolkit picked if the window manager gave the window the focus while it
+  // was being shown.
+  if (TButton *First = NextInTabOrder(nullptr, 1))
+    First->SetFocus();
   FWindow->OpenAccessible();
 }
 

@@ -315,14 +315,12 @@ TEST_P(TAccessibleTree, NamesRolesStatesAndPlacesAreTheWindowsOwn) {
     for (const AtspiStateType State :
          {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE, ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE})
       EXPECT_TRUE(Has(Object, State)) << NameOf(Object) << ": state " << State;
-  // One button has the keyboard focus: with no window manager, the first
-  // in tab order. (A window manager that gives the window the focus after
-  // it was shown may leave it on the other: FLTK picks it then.)
+  // One button has the keyboard focus, the first in tab order, with a
+  // window manager too (one that gives the window the focus while it is
+  // being shown made the toolkit pick a button first).
   EXPECT_TRUE(WaitPumping([&] { return Has(OneStep, ATSPI_STATE_FOCUSED) != Has(Start, ATSPI_STATE_FOCUSED); },
                           ChangeTimeout));
-  if (Manager.Command.empty()) {
-    EXPECT_TRUE(Has(OneStep, ATSPI_STATE_FOCUSED));
-  }
+  EXPECT_TRUE(Has(OneStep, ATSPI_STATE_FOCUSED));
   EXPECT_FALSE(Has(Picture, ATSPI_STATE_FOCUSABLE));
 
   // Places on the screen, as the X server has them: the buttons, the

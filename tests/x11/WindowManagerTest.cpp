@@ -5,6 +5,8 @@
 
 #include "WindowTest.h"
 
+#include <X11/keysym.h>
+
 #include <signal.h>
 
 #include <iostream>
@@ -99,6 +101,21 @@ TEST_P(TManagedWindow, ShowsTheLineExactlyAndClosesFromTheFrame) {
   // The window manager's close request: it sends WM_DELETE_WINDOW.
   Session->RequestClose(TopLevel);
   ExpectQuietExit(0, 30s);
+}
+
+// The window manager gives the new window the focus while it is being
+// shown; the keyboard's focus is then on the first button in tab order, as
+// with no window manager: Space takes One Step, it does not start the
+// animation.
+TEST_P(TManagedWindow, SpacePressesTheFirstButtonInTabOrder) {
+  ASSERT_TRUE(::WaitFor([&] { return Session->OuterArea(TopLevel) == FormOuter; }, ChangeTimeout));
+  const std::optional<TRect> Area = Session->AreaOnScreen(TopLevel);
+  ASSERT_TRUE(Area);
+  Client = *Area;
+  const TPicture Picture = StretchedPicture(Client.Width, Client.Height);
+  ASSERT_TRUE(WaitForScreen(Picture, "the photograph, stretched over the client area"));
+  PressKey(XK_space);
+  EXPECT_TRUE(WaitForScreen(WithWrites(Picture, OneStepWrites(0)), "the line of the first step"));
 }
 
 // A window manager that comes up after the window is shown, as one started
