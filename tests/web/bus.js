@@ -1,9 +1,9 @@
 'use strict';
 // A D-Bus session bus of the test's own, for each browser a test starts.
 //
-//   const bus = await startSessionBus(folder);
-//   spawn(browser, args, { env: { ...process.env, ...bus.environment } });
-//   bus.killNow();
+//   session.bus = await startSessionBus(folder, (bus) => { session.bus = bus; });
+//   spawn(browser, args, { env: { ...process.env, ...session.bus.environment } });
+//   session.bus.killNow();
 //
 // A browser given no bus finds one itself: libdbus autolaunches one through
 // the X display, and GLib and WebKit then have that bus start the document
@@ -45,7 +45,10 @@ function configuration(folder) {
 // it listens, to { address, pid, environment, killNow }. `environment` is what a
 // browser's environment needs: the bus, and no accessibility bridge (GTK 3's
 // and GTK 4's), which would only ask the bus for what it does not have.
-async function startSessionBus(folder) {
+// `spawned`, if given, is handed { pid, killNow } as soon as the daemon
+// runs, before it listens: a signal that ends the test while it waits then
+// finds a daemon to kill.
+async function startSessionBus(folder, spawned = () => {}) {
   fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
   const config = path.join(folder, 'session.conf');
   fs.writeFileSync(config, configuration(folder));
@@ -67,6 +70,7 @@ async function startSessionBus(folder) {
     }
   };
   try {
+    spawned({ pid: daemon.pid, killNow });
     let started;
     const address = await new Promise((resolve, reject) => {
       let text = '';

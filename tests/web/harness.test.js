@@ -318,6 +318,33 @@ describe('clean-up', () => {
       await assertGone(left);
     });
   }
+
+  // A signal while the session's bus is still starting: the daemon, which
+  // has not said where it listens yet, goes too. A stand-in for it that
+  // never listens holds the session there.
+  it('leaves no bus behind when a signal comes while the bus starts', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tamborel-slow-bus-'));
+    let pid = 0;
+    try {
+      const daemon = path.join(folder, 'dbus-daemon');
+      const pidFile = path.join(folder, 'pid');
+      fs.writeFileSync(daemon, `#!/bin/sh\necho $$ > ${JSON.stringify(pidFile)}\nexec sleep 600\n`, { mode: 0o755 });
+      const child = spawn(process.execPath, ['-e', `
+        const { openPage } = require(${JSON.stringify(path.join(__dirname, 'page.js'))});
+        openPage(${JSON.stringify(FIXTURE)});
+      `], { stdio: 'ignore', env: { ...process.env, TAMBOREL_DBUS_DAEMON: daemon } });
+      const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve(signal)));
+      assert.ok(await eventually(() => fs.existsSync(pidFile) && fs.readFileSync(pidFile, 'utf8').endsWith('\n')),
+        'the stand-in daemon never started');
+      pid = Number(fs.readFileSync(pidFile, 'utf8'));
+      child.kill('SIGTERM');
+      assert.equal(await ended, 'SIGTERM');
+      assert.ok(await eventually(() => !alive(-pid)), `the starting bus daemon ${pid} outlived the session`);
+    } finally {
+      if (pid && alive(-pid)) process.kill(-pid, 'SIGKILL'); // what a failure left
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
 });
 
 describe('the browser\'s session bus', () => {

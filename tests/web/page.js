@@ -406,7 +406,7 @@ async function launch(server, address, { browser = 'chromium', width = 800, heig
   const session = new Session(server, fs.mkdtempSync(path.join(os.tmpdir(), `tamborel-${browser}-`)));
   live.add(session);
   try {
-    session.bus = await startSessionBus(path.join(session.profile, 'session-bus'));
+    session.bus = await startSessionBus(path.join(session.profile, 'session-bus'), (bus) => { session.bus = bus; });
     session.browser = await puppeteer.launch({
       ...BROWSERS[browser],
       headless: true,

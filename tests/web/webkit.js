@@ -257,7 +257,7 @@ async function openFileInWebKit(file, { ratio = 1, width = 800, height = 600 } =
     // Room for the window at the ratio, with its frame.
     [session.xvfb, session.display] = await startXvfb((width + 200) * ratio, (height + 200) * ratio, log);
     session.port = await freePort();
-    session.bus = await startSessionBus(path.join(session.folder, 'session-bus'));
+    session.bus = await startSessionBus(path.join(session.folder, 'session-bus'), (bus) => { session.bus = bus; });
     const home = path.join(session.folder, 'home');
     const env = {
       ...process.env,
