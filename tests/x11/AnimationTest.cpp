@@ -61,13 +61,16 @@ TEST_F(TAnimationWindow, StopFreezesTheLastFrameAndStartGoesOnFromIt) {
   // by between two looks, so the looks start at the click, not once the
   // button's face has settled, and a look that comes more than MaxGap after
   // the one before (a tick stays up for 200 ms) spoils the watch. Then the
-  // animation is stopped and started again for another watch, up to Tries
-  // in all; a machine too busy for every one fails the test, which has then
-  // not checked what it is named for.
+  // animation is stopped and started again for another watch, at least
+  // Tries in all and for as long as Patience allows: a machine busy enough
+  // to spoil a watch is usually busy for seconds at a time. One too busy for
+  // every watch fails the test, which has then not checked what it is named for.
   constexpr int Tries = 10;
-  constexpr TDuration MaxGap = 100ms;
+  constexpr TDuration MaxGap = 100ms, Patience = 120s;
+  const auto GiveUp = TClock::now() + Patience;
   std::string Gaps; // the gap that spoiled each watch
-  for (int Try = 1; Try <= Tries; ++Try) {
+  int Try = 1;
+  for (; Try <= Tries || TClock::now() < GiveUp; ++Try) {
     SCOPED_TRACE("watch " + std::to_string(Try));
     if (Try > 1) {
       ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return Crop(Now, Button2) == StopFace; },
@@ -99,7 +102,7 @@ TEST_F(TAnimationWindow, StopFreezesTheLastFrameAndStartGoesOnFromIt) {
     }
     Gaps += (Try > 1 ? ", " : "") + std::to_string(Gap.count()) + " ms";
   }
-  FAIL() << "the machine was too busy to see whether the ticks count on across \"Stop\": in each of " << Tries
+  FAIL() << "the machine was too busy to see whether the ticks count on across \"Stop\": in each of " << Try - 1
          << " watches two looks came more than " << MaxGap.count() << " ms apart (" << Gaps
          << ") before a new frame showed, and a tick could have slipped by between them";
 }
