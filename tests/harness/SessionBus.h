@@ -47,3 +47,6 @@ private:
 
 // Pid's children, their children and so on, found through /proc, now.
 std::vector<pid_t> DescendantsOf(pid_t Pid);
+// Whether Pid still runs: a zombie waiting for a parent that never reaps it
+// (init in some containers) has ended.
+bool StillRuns(pid_t Pid);
