@@ -41,7 +41,6 @@ TEST(KWinSession, XWaylandWindowsShowInTheScreenshotWithTheirColours) {
   Options.XWayland = true;
   TKWinSession Session(Options);
   ASSERT_NE(Session.XDisplay(), "");
-  const std::string Socket = "/tmp/.X11-unix/X" + Session.XDisplay().substr(1);
   std::optional<TXSession> X;
   X.emplace(Session.XDisplay());
 
@@ -77,8 +76,9 @@ TEST(KWinSession, XWaylandWindowsShowInTheScreenshotWithTheirColours) {
   EXPECT_NE(Screen.At(Area.Left, Area.Top + Area.Height), Colour) << "the window is taller than it is";
 
   X.reset();
+  // XWayland among them. (Its display number may be another session's by
+  // now: the socket's name says nothing.)
   EXPECT_EQ(Session.Stop(), std::vector<pid_t>{}) << "processes of the session left running";
-  EXPECT_FALSE(std::filesystem::exists(Socket)) << "XWayland's socket is left behind";
 }
 
 } // namespace
