@@ -26,11 +26,14 @@ void TManagedWindowTest::ExpectTheFramesPlaceAndSize() {
 }
 
 void TManagedWindowTest::ExpectTheLineExactlyAndCloseFromTheFrame() {
-  // Where the fixture found the client area is where it stays.
+  // Once the frame is where the form says, the client area is where it
+  // stays. The fixture may have found the window still on its way there (a
+  // window manager that lets it settle before the frame comes, as KWin on
+  // Wayland may): the window is looked at where it is now.
   ASSERT_TRUE(::WaitFor([&] { return Session->OuterArea(TopLevel) == FormOuter; }, ChangeTimeout));
   const std::optional<TRect> Area = Session->AreaOnScreen(TopLevel);
   ASSERT_TRUE(Area);
-  Client = *Area;
+  Outer = Client = *Area;
   const TPicture Picture = StretchedPicture(Client.Width, Client.Height);
   ASSERT_TRUE(WaitForScreen(Picture, "the photograph, stretched over the client area"));
   ExpectOnScreen(Picture, "the photograph, stretched over the client area");
