@@ -213,7 +213,8 @@ TKWinSession::TKWinSession(const TKWinSessionOptions &Options) {
     TProcessOptions Launch;
     // Its settings, caches and sockets in the folder, none of the person's
     // own; a screenshot without the dialog that asks the user; drawing in
-    // software, there being no graphics card.
+    // software, there being no graphics card; no crash handler, which would
+    // start KWin again outside the session's process group.
     Launch.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(),
                           "XDG_CONFIG_HOME=" + (Folder / "config").string(),
                           "XDG_CACHE_HOME=" + (Folder / "cache").string(),
@@ -222,6 +223,7 @@ TKWinSession::TKWinSession(const TKWinSessionOptions &Options) {
                           "DBUS_SESSION_BUS_ADDRESS=" + Bus->Address(),
                           "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
                           "LIBGL_ALWAYS_SOFTWARE=1",
+                          "KDE_DEBUG=1",
                           "NO_AT_BRIDGE=1",
                           "QT_QPA_PLATFORM",
                           "DISPLAY",

@@ -44,7 +44,9 @@ protected:
                                 {"XDG_CONFIG_HOME=" + (Folder / "config").string(),
                                  "XDG_CACHE_HOME=" + (Folder / "cache").string(),
                                  "XDG_DATA_HOME=" + (Folder / "data").string(), "KWIN_COMPOSE=N",
-                                 "LIBGL_ALWAYS_SOFTWARE=1", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"});
+                                 "LIBGL_ALWAYS_SOFTWARE=1", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
+                                 // No crash handler, which would start KWin again outside the test's reach.
+                                 "KDE_DEBUG=1"});
     }
     Manager = std::make_unique<TProcess>(
         Which.Command.front(), std::vector<std::string>(Which.Command.begin() + 1, Which.Command.end()), Launch);
@@ -57,6 +59,11 @@ protected:
   }
 
   void TearDown() override {
+    // KWin is asked to end while its X server is still there: it saves its
+    // settings and caches into the bus's folder as it ends, which it could
+    // otherwise still be doing once the folder has gone.
+    if (Manager && Bus)
+      Manager->Stop(SIGTERM);
     TManagedWindowTest::TearDown();
     if (Manager) {
       Manager->Stop(SIGTERM);
