@@ -185,7 +185,8 @@ TKWinSession::TKWinSession(const TKWinSessionOptions &Options) {
   Folder = Template;
   try {
     const std::filesystem::path Copy = Folder / "kwin_wayland";
-    std::filesystem::copy_file(TAMBOREL_KWIN_WAYLAND, Copy);
+    std::filesystem::copy_file(Options.Executable.empty() ? std::string(TAMBOREL_KWIN_WAYLAND) : Options.Executable,
+                               Copy);
     // KWin runs this once its Wayland socket, and XWayland when asked for,
     // are up: it tells the X display KWin picked, and that the session is
     // ready. Written under another name first, so a half-written file is

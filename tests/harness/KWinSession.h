@@ -24,6 +24,7 @@ struct TKWinSessionOptions {
   double Scale = 1;               // device pixels per logical pixel: the output has Width x Height times Scale
   bool XWayland = false;          // start XWayland for X programs
   TDuration StartTimeout = 90s;
+  std::string Executable; // empty: the kwin_wayland found when the project was configured
 };
 
 class TKWinSession {

@@ -9,6 +9,7 @@
 // After GoogleTest: Xlib's macros (None, Bool) would take over its names.
 #include <X11/Xlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -79,6 +80,30 @@ TEST(KWinSession, XWaylandWindowsShowInTheScreenshotWithTheirColours) {
   // XWayland among them. (Its display number may be another session's by
   // now: the socket's name says nothing.)
   EXPECT_EQ(Session.Stop(), std::vector<pid_t>{}) << "processes of the session left running";
+}
+
+TEST(KWinSession, ThatEndsBeforeItIsUpThrowsAndLeavesNothing) {
+  // The session's folders go into a temporary folder of the test's own, to
+  // be found empty afterwards whatever other sessions do meanwhile.
+  std::string Temporary = (std::filesystem::temp_directory_path() / "tamborel-kwin-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(Temporary.data()), nullptr);
+  const char *const Was = std::getenv("TMPDIR");
+  const std::string Previous = Was ? Was : "";
+  setenv("TMPDIR", Temporary.c_str(), 1);
+  TKWinSessionOptions Options;
+  Options.Executable = "/bin/false"; // a compositor that fails at once
+  try {
+    TKWinSession Session(Options);
+    ADD_FAILURE() << "a session came up without KWin";
+  } catch (const std::runtime_error &Error) {
+    EXPECT_NE(std::string(Error.what()).find("KWin ended, exit status 1"), std::string::npos) << Error.what();
+  }
+  if (Was)
+    setenv("TMPDIR", Previous.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(Temporary)) << "the session left its folders in " << Temporary;
+  std::filesystem::remove_all(Temporary);
 }
 
 } // namespace
