@@ -40,9 +40,9 @@ std::vector<TProcessEntry> AllProcesses() {
   return All;
 }
 
-// Whether Pid still runs: a zombie waiting for a parent that never reaps it
-// (init in some containers) has ended.
-bool Exists(pid_t Pid) {
+} // namespace
+
+bool StillRuns(pid_t Pid) {
   std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
   std::string Line;
   if (!std::getline(Stat, Line))
@@ -50,8 +50,6 @@ bool Exists(pid_t Pid) {
   const std::size_t Close = Line.rfind(')');
   return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] != 'Z';
 }
-
-} // namespace
 
 std::vector<pid_t> DescendantsOf(pid_t Pid) {
   const std::vector<TProcessEntry> All = AllProcesses();
@@ -158,8 +156,8 @@ std::vector<pid_t> TSessionBus::Stop() {
     Daemon->Stop(SIGKILL);
     // Killed processes vanish once their parents reap them: the daemon's
     // are reaped by us or, orphaned, by init.
-    WaitFor([&] { return std::none_of(Under.begin(), Under.end(), Exists); }, 10s);
-    std::copy_if(Under.begin(), Under.end(), std::back_inserter(Left), Exists);
+    WaitFor([&] { return std::none_of(Under.begin(), Under.end(), StillRuns); }, 10s);
+    std::copy_if(Under.begin(), Under.end(), std::back_inserter(Left), StillRuns);
     Daemon.reset();
   }
   if (!Folder.empty()) {

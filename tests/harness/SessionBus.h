@@ -25,6 +25,8 @@ public:
 
   // The bus's address, for DBUS_SESSION_BUS_ADDRESS.
   const std::string &Address() const { return FAddress; }
+  // The session's own folder: its XDG_RUNTIME_DIR, removed with the bus.
+  const std::filesystem::path &RuntimeFolder() const { return Folder; }
   // The variables a program on this session needs.
   std::vector<std::string> Environment() const;
   // Turns accessibility on or off for the session as a desktop's switch
@@ -47,3 +49,6 @@ private:
 
 // Pid's children, their children and so on, found through /proc, now.
 std::vector<pid_t> DescendantsOf(pid_t Pid);
+// Whether Pid still runs: a zombie waiting for a parent that never reaps it
+// (init in some containers) has ended.
+bool StillRuns(pid_t Pid);

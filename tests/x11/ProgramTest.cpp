@@ -16,7 +16,9 @@ void TProgramTest::TearDown() {
   if (Server)
     Server->Process().Stop(SIGTERM);
   if (HasFailure()) {
-    std::cout << "the program on " << (Server ? Server->DisplayName() : "no display");
+    std::cout << "the program on " << (Server                  ? Server->DisplayName()
+                                     : SharedDisplay.empty() ? std::string("no display")
+                                                             : SharedDisplay);
     if (Program)
       std::cout << ", stdout:\n" << ProgramStdout() << "\nstderr:\n" << ProgramStderr();
     if (Server)
@@ -29,19 +31,22 @@ void TProgramTest::TearDown() {
 
 void TProgramTest::Launch(const std::string &Executable, int Dpi, int Depth) {
   try {
-    TXServerOptions Screen;
-    Screen.Dpi = Dpi;
-    Screen.Depth = Depth;
-    Screen.Arguments = ServerArguments;
-    Screen.StartTimeout = StartTimeout;
-    Server = std::make_unique<TXServer>(Screen);
-    Session = std::make_unique<TXSession>(Server->DisplayName(), StartTimeout);
+    if (SharedDisplay.empty()) {
+      TXServerOptions Screen;
+      Screen.Dpi = Dpi;
+      Screen.Depth = Depth;
+      Screen.Arguments = ServerArguments;
+      Screen.StartTimeout = StartTimeout;
+      Server = std::make_unique<TXServer>(Screen);
+    }
+    const std::string Display = Server ? Server->DisplayName() : SharedDisplay;
+    Session = std::make_unique<TXSession>(Display, StartTimeout);
     X = Session->Handle();
     BeforeProgram();
     if (HasFatalFailure())
       return;
     TProcessOptions Options;
-    Options.Display = Server->DisplayName();
+    Options.Display = Display;
     Options.Environment = ProgramEnvironment;
     Program = StartProgram(Executable, Options, Dpi);
   } catch (const std::exception &Error) {

@@ -83,9 +83,13 @@ protected:
   std::string ProgramStdout() const;
   std::string ProgramStderr() const;
 
+  // The X server to start the program on instead of a private Xvfb: one
+  // that a session of the suite's runs (XWayland in a Wayland session),
+  // which outlives the test. Set before Launch.
+  std::string SharedDisplay;
   std::vector<std::string> ServerArguments; // more for Xvfb; set before Launch
   std::vector<std::string> ProgramEnvironment; // more NAME=VALUE for the program; set before it starts
-  std::unique_ptr<TXServer> Server;         // the test's own X server
+  std::unique_ptr<TXServer> Server;         // the test's own X server; none on a SharedDisplay
   std::unique_ptr<TProcess> Program;        // the program on it
   std::unique_ptr<TXSession> Session;       // the test's own connection
   _XDisplay *X = nullptr;                   // the same, for Xlib

@@ -1,9 +1,8 @@
 // The window under real window managers, each of a different family, in the
-// test's own X server: the frame's outer corner and size are the form's, the
-// client area is what the frame leaves and shows exactly what it shows with
-// no window manager, and the close box ends the program cleanly.
+// test's own X server (ManagedWindow.h says what each must do with it).
 
-#include "WindowTest.h"
+#include "ManagedWindow.h"
+#include "SessionBus.h"
 
 #include <X11/keysym.h>
 
@@ -17,23 +16,40 @@ namespace {
 struct TWindowManager {
   const char *Name;
   std::vector<std::string> Command;
+  bool OnSessionBus = false; // it wants a session bus, as KDE's does
   friend std::ostream &operator<<(std::ostream &Out, const TWindowManager &M) { return Out << M.Name; }
 };
 
 const TWindowManager WindowManagers[] = {
     {"Openbox", {TAMBOREL_OPENBOX, "--sm-disable"}},
     {"IceWM", {TAMBOREL_ICEWM}},
+    {"KWin", {TAMBOREL_KWIN_X11}, true},
 };
 
-// The form's outer place and size, frame included.
-constexpr TRect FormOuter{221, 178, 526, 480};
-
 // The window test with a window manager started in its X server.
-class TWithWindowManager : public TWindowTest {
+class TWithWindowManager : public TManagedWindowTest {
 protected:
   void StartWindowManager(const TWindowManager &Which) {
     TProcessOptions Launch;
     Launch.Display = Server->DisplayName();
+    if (Which.OnSessionBus) {
+      try {
+        Bus = std::make_unique<TSessionBus>(Server->DisplayName(), StartTimeout);
+      } catch (const std::exception &Error) {
+        FAIL() << Error.what();
+      }
+      // Its settings and caches in the bus's folder, none of the person's;
+      // no compositing, there being no graphics card to do it with.
+      const std::filesystem::path Folder = Bus->RuntimeFolder();
+      Launch.Environment = Bus->Environment();
+      Launch.Environment.insert(Launch.Environment.end(),
+                                {"XDG_CONFIG_HOME=" + (Folder / "config").string(),
+                                 "XDG_CACHE_HOME=" + (Folder / "cache").string(),
+                                 "XDG_DATA_HOME=" + (Folder / "data").string(), "KWIN_COMPOSE=N",
+                                 "LIBGL_ALWAYS_SOFTWARE=1", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
+                                 // No crash handler, which would start KWin again outside the test's reach.
+                                 "KDE_DEBUG=1"});
+    }
     Manager = std::make_unique<TProcess>(
         Which.Command.front(), std::vector<std::string>(Which.Command.begin() + 1, Which.Command.end()), Launch);
     Session->SearchFrames(true);
@@ -45,14 +61,23 @@ protected:
   }
 
   void TearDown() override {
-    TWindowTest::TearDown();
+    // KWin is asked to end while its X server is still there: it saves its
+    // settings and caches into the bus's folder as it ends, which it could
+    // otherwise still be doing once the folder has gone.
+    if (Manager && Bus)
+      Manager->Stop(SIGTERM);
+    TManagedWindowTest::TearDown();
     if (Manager) {
       Manager->Stop(SIGTERM);
       if (HasFailure())
         std::cout << "the window manager printed:\n" << Manager->Stdout() << Manager->Stderr() << std::endl;
     }
+    if (Bus) {
+      EXPECT_EQ(Bus->Stop(), std::vector<pid_t>{}) << "processes of the window manager's session bus left running";
+    }
   }
 
+  std::unique_ptr<TSessionBus> Bus; // the window manager's, when it wants one
   std::unique_ptr<TProcess> Manager;
 };
 
@@ -61,47 +86,9 @@ protected:
   void BeforeProgram() override { StartWindowManager(GetParam()); }
 };
 
-TEST_P(TManagedWindow, FrameHasTheFormsPlaceAndSizeAndTheClientAreaTheRest) {
-  // The frame settles after the window is up; the sides it publishes may
-  // change on the way.
-  std::optional<TRect> Outer;
-  std::vector<long> Frame;
-  const bool Settled = ::WaitFor(
-      [&] {
-        Outer = Session->OuterArea(TopLevel);
-        Frame = Session->FrameExtents(TopLevel);
-        return Outer == FormOuter && Frame.size() == 4;
-      },
-      ChangeTimeout);
-  ASSERT_TRUE(Outer);
-  EXPECT_TRUE(Settled) << "the frame is " << *Outer << ", wanted " << FormOuter;
-  ASSERT_EQ(Frame.size(), 4u) << "no _NET_FRAME_EXTENTS";
-  const std::optional<TRect> Area = Session->AreaOnScreen(TopLevel);
-  ASSERT_TRUE(Area);
-  EXPECT_EQ(*Area, (TRect{FormOuter.Left + int(Frame[0]), FormOuter.Top + int(Frame[2]),
-                          FormOuter.Width - int(Frame[0] + Frame[1]), FormOuter.Height - int(Frame[2] + Frame[3])}))
-      << "frame sides " << Frame[0] << ", " << Frame[1] << ", " << Frame[2] << ", " << Frame[3];
-  // The buttons keep their places in the client area.
-  EXPECT_EQ(Button1, (TRect{440, 408, 73, 33}));
-  EXPECT_EQ(Button2, (TRect{440, 373, 73, 33}));
-}
+TEST_P(TManagedWindow, FrameHasTheFormsPlaceAndSizeAndTheClientAreaTheRest) { ExpectTheFramesPlaceAndSize(); }
 
-TEST_P(TManagedWindow, ShowsTheLineExactlyAndClosesFromTheFrame) {
-  // Where the fixture found the client area is where it stays.
-  ASSERT_TRUE(::WaitFor([&] { return Session->OuterArea(TopLevel) == FormOuter; }, ChangeTimeout));
-  const std::optional<TRect> Area = Session->AreaOnScreen(TopLevel);
-  ASSERT_TRUE(Area);
-  Client = *Area;
-  const TPicture Picture = StretchedPicture(Client.Width, Client.Height);
-  ASSERT_TRUE(WaitForScreen(Picture, "the photograph, stretched over the client area"));
-
-  Click(Button1.Left + Button1.Width / 2, Button1.Top + Button1.Height / 2);
-  EXPECT_TRUE(WaitForScreen(WithWrites(Picture, OneStepWrites(0)), "the line of the first click"));
-
-  // The window manager's close request: it sends WM_DELETE_WINDOW.
-  Session->RequestClose(TopLevel);
-  ExpectQuietExit(0, 30s);
-}
+TEST_P(TManagedWindow, ShowsTheLineExactlyAndClosesFromTheFrame) { ExpectTheLineExactlyAndCloseFromTheFrame(); }
 
 // The window manager gives the new window the focus while it is being
 // shown; the keyboard's focus is then on the first button in tab order, as
