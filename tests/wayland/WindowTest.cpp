@@ -1,0 +1,162 @@
+// The Wayland program under a private headless KWin at the scales desktops
+// offer: the window's device pixels, pixel for pixel, after start, after
+// "One Step" clicks and while the animation runs. The window is laid out at
+// 96 dpi times the scale; the photograph is stretched over it by the rule,
+// and the drawing's pixels land 1:1 on the screen's.
+
+#include "ExpectedPictures.h"
+#include "KWinSession.h"
+#include "Process.h"
+#include "Wait.h"
+
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+#include <signal.h>
+
+#include <cmath>
+#include <optional>
+#include <ostream>
+
+namespace {
+
+struct TScale {
+  double Factor;
+  int Dpi; // what the form is laid out at: 96 x Factor
+  friend std::ostream &operator<<(std::ostream &Out, const TScale &S) { return Out << S.Factor; }
+};
+
+// A design length at Dpi: the nearest pixel, halves up.
+int Scaled(int Design, int Dpi) { return (Design * Dpi + 48) / 96; }
+
+TRect ScaledRect(int Left, int Top, int Width, int Height, int Dpi) {
+  return {Scaled(Left, Dpi), Scaled(Top, Dpi), Scaled(Width, Dpi), Scaled(Height, Dpi)};
+}
+
+// Where Picture lies in Shot (outside Holes it agrees pixel for pixel), if
+// anywhere. A few of its pixels first rule out most places.
+std::optional<std::pair<int, int>> Find(const TPicture &Shot, const TPicture &Picture,
+                                        const std::vector<TRect> &Holes) {
+  const int Probes[][2] = {{0, 0}, {Picture.Width - 1, 0}, {0, Picture.Height - 1}, {Picture.Width / 3, Picture.Height / 3}};
+  for (int Y = 0; Y + Picture.Height <= Shot.Height; ++Y)
+    for (int X = 0; X + Picture.Width <= Shot.Width; ++X) {
+      bool Candidate = true;
+      for (const auto &[Px, Py] : Probes)
+        Candidate = Candidate && Shot.At(X + Px, Y + Py) == Picture.At(Px, Py);
+      if (Candidate && SameOutside(Crop(Shot, {X, Y, Picture.Width, Picture.Height}), Picture, Holes))
+        return std::make_pair(X, Y);
+    }
+  return std::nullopt;
+}
+
+class TWaylandWindowTest : public ::testing::TestWithParam<TScale> {
+protected:
+  void SetUp() override {
+    const TScale Scale = GetParam();
+    Width = Scaled(526, Scale.Dpi);
+    Height = Scaled(480, Scale.Dpi);
+    OneStep = ScaledRect(440, 408, 73, 33, Scale.Dpi);
+    StartStop = ScaledRect(440, 373, 73, 33, Scale.Dpi);
+    Buttons = {OneStep, StartStop};
+    KWin = std::make_unique<TKWinSession>(Scale.Factor);
+    TProcessOptions Options;
+    Options.Environment = KWin->Environment();
+    Program = std::make_unique<TProcess>(TAMBOREL_WAYLAND_EXECUTABLE, std::vector<std::string>{}, Options);
+  }
+
+  void TearDown() override {
+    if (Program)
+      Program->Stop(SIGTERM);
+    Program.reset();
+    KWin.reset();
+  }
+
+  // Waits until the client area shows Expected outside the buttons; the
+  // window's place is found the first time.
+  ::testing::AssertionResult Shows(const TPicture &Expected) {
+    TPicture Last;
+    const bool Seen = WaitFor(
+        [&] {
+          Last = KWin->Screenshot();
+          if (!At)
+            At = Find(Last, Expected, Buttons);
+          return At && SameOutside(Crop(Last, {At->first, At->second, Width, Height}), Expected, Buttons);
+        },
+        60s, 100ms);
+    if (Seen)
+      return ::testing::AssertionSuccess();
+    if (!At)
+      return ::testing::AssertionFailure() << "no window showing the picture at " << Width << " x " << Height
+                                           << " device pixels; the program printed: " << Program->Stderr();
+    return ::testing::AssertionFailure()
+           << DescribeDifferences(Expected, Crop(Last, {At->first, At->second, Width, Height}), Buttons);
+  }
+
+  void Click(const TRect &Button) {
+    KWin->Click(At->first + Button.Left + Button.Width / 2, At->second + Button.Top + Button.Height / 2);
+  }
+
+  int Width = 0, Height = 0;
+  TRect OneStep, StartStop;
+  std::vector<TRect> Buttons;
+  std::unique_ptr<TKWinSession> KWin;
+  std::unique_ptr<TProcess> Program;
+  std::optional<std::pair<int, int>> At; // the client area's top left on the screen
+};
+
+TEST_P(TWaylandWindowTest, ShowsThePictureOneStepAndTheAnimationInDevicePixels) {
+  TPicture Expected = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Expected));
+
+  for (int K = 0; K < 3; ++K) {
+    Click(OneStep);
+    Expected = WithWrites(Expected, OneStepWrites(K), Buttons);
+    ASSERT_TRUE(Shows(Expected)) << "after click " << K + 1;
+  }
+
+  // Start: the frames of the ticks, drawn over what One Step left; two
+  // different ones show that it runs.
+  const std::vector<TPicture> Frames = TickFrames(Expected, Buttons);
+  Click(StartStop);
+  std::optional<int> First, Second;
+  const bool Ticks = WaitFor(
+      [&] {
+        const TPicture Shot = Crop(KWin->Screenshot(), {At->first, At->second, Width, Height});
+        const std::optional<int> Frame = FrameShown(Frames, Shot, Buttons);
+        if (Frame && !First)
+          First = Frame;
+        else if (Frame && *Frame != *First)
+          Second = Frame;
+        return Second.has_value();
+      },
+      60s, 50ms);
+  EXPECT_TRUE(Ticks) << "frames seen: " << (First ? *First : -1);
+  Click(StartStop);
+}
+
+// Space and Tab reach the buttons: Tab from "One Step" (which starts with
+// the focus) to "Start", Shift+Tab back, Space presses the focused one.
+TEST_P(TWaylandWindowTest, KeysMoveTheFocusAndPressTheButtons) {
+  TPicture Expected = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Expected));
+  Click(OneStep); // the window takes the keyboard
+  Expected = WithWrites(Expected, OneStepWrites(0), Buttons);
+  ASSERT_TRUE(Shows(Expected));
+  KWin->Key(KEY_TAB);
+  KWin->KeyDown(KEY_LEFTSHIFT);
+  KWin->Key(KEY_TAB);
+  KWin->KeyUp(KEY_LEFTSHIFT);
+  KWin->Key(KEY_SPACE);
+  Expected = WithWrites(Expected, OneStepWrites(1), Buttons);
+  ASSERT_TRUE(Shows(Expected));
+  KWin->Key(KEY_ENTER);
+  Expected = WithWrites(Expected, OneStepWrites(2), Buttons);
+  EXPECT_TRUE(Shows(Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TWaylandWindowTest,
+                         ::testing::Values(TScale{1, 96}, TScale{1.25, 120}, TScale{1.5, 144}, TScale{2, 192}),
+                         [](const ::testing::TestParamInfo<TScale> &Info) {
+                           return "Scale" + std::to_string(static_cast<int>(std::lround(Info.param.Factor * 100)));
+                         });
+
+} // namespace
