@@ -137,7 +137,7 @@ void KeyboardKey(void *, wl_keyboard *, std::uint32_t Serial, std::uint32_t, std
   TKeyModifiers Modifiers;
   Modifiers.Shift = Active(XKB_MOD_NAME_SHIFT);
   Modifiers.Other = Active(XKB_MOD_NAME_CTRL) || Active(XKB_MOD_NAME_ALT) || Active(XKB_MOD_NAME_LOGO);
-  Connection.KeyboardWindow->KeyPressed(Sym, Modifiers);
+  (Connection.ModalWindow ? Connection.ModalWindow : Connection.KeyboardWindow)->KeyPressed(Sym, Modifiers);
 }
 void KeyboardModifiers(void *, wl_keyboard *, std::uint32_t, std::uint32_t Depressed, std::uint32_t Latched,
                        std::uint32_t Locked, std::uint32_t Group) {

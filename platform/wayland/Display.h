@@ -40,6 +40,9 @@ struct TDisplay {
   TWindow *PointerWindow = nullptr;
   double PointerX = 0, PointerY = 0;
   TWindow *KeyboardWindow = nullptr;
+  // The message box open now: keys typed into any of our windows go to it,
+  // as a modal box takes them from its owner on other window systems.
+  TWindow *ModalWindow = nullptr;
   std::uint32_t LastSerial = 0;
 
   xkb_context *Xkb = nullptr;

@@ -142,15 +142,22 @@ bool TApplication::ShowMessageBox(const std::string &Message) {
       break;
     }
   Box.Layout();
+  // Boxes open one at a time (ShowPending): this one is the modal one until
+  // it closes.
   ++TFormWindow::ModalDepth;
+  D->ModalWindow = &Box;
+  const auto Closed = [D] {
+    --TFormWindow::ModalDepth;
+    D->ModalWindow = nullptr;
+  };
   try {
     Box.Map();
     while (!Box.Done)
       RunLoopOnce(-1);
   } catch (...) {
-    --TFormWindow::ModalDepth;
+    Closed();
     throw;
   }
-  --TFormWindow::ModalDepth;
+  Closed();
   return true;
 }

@@ -90,6 +90,8 @@ TWindow::~TWindow() {
       D->PointerWindow = nullptr;
     if (D->KeyboardWindow == this)
       D->KeyboardWindow = nullptr;
+    if (D->ModalWindow == this)
+      D->ModalWindow = nullptr;
   }
   if (FDecoration)
     zxdg_toplevel_decoration_v1_destroy(FDecoration);

@@ -13,6 +13,7 @@
 #include <linux/input-event-codes.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <ostream>
@@ -48,10 +49,12 @@ std::optional<std::pair<int, int>> Find(const TPicture &Shot, const TPicture &Pi
   return std::nullopt;
 }
 
-class TWaylandWindowTest : public ::testing::TestWithParam<TScale> {
+// The Wayland program on a KWin of its own, looked at through screenshots
+// of its client area and driven by KWin's fake input.
+class TWaylandProgramTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const TScale Scale = GetParam();
+  void Start(const TScale &Scale, const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE,
+             std::vector<std::string> Environment = {}) {
     Width = Scaled(526, Scale.Dpi);
     Height = Scaled(480, Scale.Dpi);
     OneStep = ScaledRect(440, 408, 73, 33, Scale.Dpi);
@@ -60,7 +63,8 @@ protected:
     KWin = std::make_unique<TKWinSession>(Scale.Factor);
     TProcessOptions Options;
     Options.Environment = KWin->Environment();
-    Program = std::make_unique<TProcess>(TAMBOREL_WAYLAND_EXECUTABLE, std::vector<std::string>{}, Options);
+    Options.Environment.insert(Options.Environment.end(), Environment.begin(), Environment.end());
+    Program = std::make_unique<TProcess>(Executable, std::vector<std::string>{}, Options);
   }
 
   void TearDown() override {
@@ -91,6 +95,25 @@ protected:
            << DescribeDifferences(Expected, Crop(Last, {At->first, At->second, Width, Height}), Buttons);
   }
 
+  // Waits until the client area shows two different frames of the ticks.
+  ::testing::AssertionResult Ticks(const std::vector<TPicture> &Frames) {
+    std::optional<int> First, Second;
+    const bool Seen = WaitFor(
+        [&] {
+          const TPicture Shot = Crop(KWin->Screenshot(), {At->first, At->second, Width, Height});
+          const std::optional<int> Frame = FrameShown(Frames, Shot, Buttons);
+          if (Frame && !First)
+            First = Frame;
+          else if (Frame && *Frame != *First)
+            Second = Frame;
+          return Second.has_value();
+        },
+        60s, 50ms);
+    if (Seen)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no two tick frames; the first seen: " << (First ? *First : -1);
+  }
+
   void Click(const TRect &Button) {
     KWin->Click(At->first + Button.Left + Button.Width / 2, At->second + Button.Top + Button.Height / 2);
   }
@@ -101,6 +124,11 @@ protected:
   std::unique_ptr<TKWinSession> KWin;
   std::unique_ptr<TProcess> Program;
   std::optional<std::pair<int, int>> At; // the client area's top left on the screen
+};
+
+class TWaylandWindowTest : public TWaylandProgramTest, public ::testing::WithParamInterface<TScale> {
+protected:
+  void SetUp() override { Start(GetParam()); }
 };
 
 TEST_P(TWaylandWindowTest, ShowsThePictureOneStepAndTheAnimationInDevicePixels) {
@@ -117,19 +145,7 @@ TEST_P(TWaylandWindowTest, ShowsThePictureOneStepAndTheAnimationInDevicePixels) 
   // different ones show that it runs.
   const std::vector<TPicture> Frames = TickFrames(Expected, Buttons);
   Click(StartStop);
-  std::optional<int> First, Second;
-  const bool Ticks = WaitFor(
-      [&] {
-        const TPicture Shot = Crop(KWin->Screenshot(), {At->first, At->second, Width, Height});
-        const std::optional<int> Frame = FrameShown(Frames, Shot, Buttons);
-        if (Frame && !First)
-          First = Frame;
-        else if (Frame && *Frame != *First)
-          Second = Frame;
-        return Second.has_value();
-      },
-      60s, 50ms);
-  EXPECT_TRUE(Ticks) << "frames seen: " << (First ? *First : -1);
+  EXPECT_TRUE(Ticks(Frames));
   Click(StartStop);
 }
 
@@ -158,5 +174,87 @@ INSTANTIATE_TEST_SUITE_P(Scales, TWaylandWindowTest,
                          [](const ::testing::TestParamInfo<TScale> &Info) {
                            return "Scale" + std::to_string(static_cast<int>(std::lround(Info.param.Factor * 100)));
                          });
+
+constexpr TScale Unscaled{1, 96};
+
+// The compositor going away ends the program: one line on stderr, exit
+// code 1, as a lost X server does.
+TEST_F(TWaylandProgramTest, ALostCompositorEndsTheProgramWithOneLine) {
+  Start(Unscaled);
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
+  KWin.reset();
+  EXPECT_EQ(Program->WaitForExit(60s), 1);
+  EXPECT_EQ(Program->Stderr(), "tamborel: lost the connection to the Wayland compositor\n");
+}
+
+// "Start" when no timer can be had: the error box opens over the form,
+// which takes no clicks while it is open; Enter closes it. The timer then
+// counts as enabled without ticking: the next click stops it, the one after
+// runs the animation.
+TEST_F(TWaylandProgramTest, ATimerThatCannotStartShowsAModalBoxThatEnterCloses) {
+  Start(Unscaled, TAMBOREL_FAILTIMER_WAYLAND_EXECUTABLE);
+  TPicture Expected = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Expected));
+  // The box's stop icon, a red disc, is somewhere on the screen.
+  const auto BoxShown = [&] {
+    const TPicture Shot = KWin->Screenshot();
+    return std::count(Shot.Pixels.begin(), Shot.Pixels.end(), TColor{0x1010D0}) > 100;
+  };
+  Click(StartStop);
+  ASSERT_TRUE(WaitFor(BoxShown, 60s, 100ms)) << Program->Stderr();
+  // The box covers part of the form: clicks on the form's buttons do nothing
+  // while it is open (One Step's line would show outside the box).
+  Click(OneStep);
+  KWin->Key(KEY_ENTER);
+  ASSERT_TRUE(WaitFor([&] { return !BoxShown(); }, 60s, 100ms));
+  ASSERT_TRUE(Shows(Expected)) << "a click reached the form while the box was open";
+  EXPECT_EQ(Program->WaitForExit(0ms), std::nullopt) << "the box took the program with it";
+  Click(StartStop);
+  Click(StartStop);
+  EXPECT_TRUE(Ticks(TickFrames(Expected, Buttons)));
+}
+
+// Which program bin/tamborel (here <build>/tamborel-start) runs: the
+// Wayland one where a Wayland compositor answers with what it needs, the
+// X11 one otherwise, either when TAMBOREL_BACKEND says so. With no X
+// display, the X11 one says so and ends.
+struct TStartCase {
+  const char *Name;
+  std::vector<std::string> Environment;
+  const char *Says; // on stderr, exit code 1
+  friend std::ostream &operator<<(std::ostream &Out, const TStartCase &C) { return Out << C.Name; }
+};
+
+class TStartProgramTest : public ::testing::TestWithParam<TStartCase> {};
+
+TEST_P(TStartProgramTest, RunsTheProgramTheSessionAndTheSettingAskFor) {
+  TProcessOptions Options;
+  Options.Environment = {"DISPLAY", "TAMBOREL_BACKEND", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"};
+  Options.Environment.insert(Options.Environment.end(), GetParam().Environment.begin(),
+                             GetParam().Environment.end());
+  TProcess Program(TAMBOREL_START_EXECUTABLE, {}, Options);
+  ASSERT_EQ(Program.WaitForExit(60s), 1);
+  EXPECT_NE(Program.Stderr().find(GetParam().Says), std::string::npos) << Program.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, TStartProgramTest,
+    ::testing::Values(
+        TStartCase{"NoSession", {}, "Can't open display"},
+        TStartCase{"NoCompositorAnswers", {"WAYLAND_DISPLAY=tamborel-none-such"}, "Can't open display"},
+        TStartCase{"WaylandSessionWithoutCompositor", {"XDG_SESSION_TYPE=wayland", "XDG_RUNTIME_DIR=/nonexistent"}, "Can't open display"},
+        TStartCase{"ForcedX11", {"TAMBOREL_BACKEND=x11"}, "Can't open display"},
+        TStartCase{"ForcedWayland",
+                   {"TAMBOREL_BACKEND=wayland", "WAYLAND_DISPLAY=tamborel-none-such"},
+                   "Can't connect to the Wayland compositor"},
+        TStartCase{"Unknown", {"TAMBOREL_BACKEND=gtk"}, "TAMBOREL_BACKEND is x11 or wayland, not gtk"}),
+    [](const ::testing::TestParamInfo<TStartCase> &Info) { return std::string(Info.param.Name); });
+
+// A Wayland session whose compositor answers: the Wayland program, its
+// window on the screen.
+TEST_F(TWaylandProgramTest, TheStartProgramRunsTheWaylandOneInAWaylandSession) {
+  Start(Unscaled, TAMBOREL_START_EXECUTABLE, {"TAMBOREL_BACKEND", "DISPLAY"});
+  EXPECT_TRUE(Shows(StretchedPicture(Width, Height)));
+}
 
 } // namespace
