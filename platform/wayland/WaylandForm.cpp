@@ -204,7 +204,7 @@ int TForm::ScreenPixelsPerInch() {
   // largest output's scale is the best guess before.
   const TDisplay &D = *Wayland();
   int Scale = 1;
-  if (!D.FractionalScale)
+  if (!D.FractionalScale || !D.Viewporter)
     for (const auto &[Output, OutputScale] : D.OutputScales)
       Scale = std::max(Scale, OutputScale);
   return PixelsPerInchAt(Scale * 120);

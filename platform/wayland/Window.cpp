@@ -69,7 +69,12 @@ TWindow::TWindow() {
   xdg_toplevel_add_listener(FToplevel, &ToplevelListener, this);
   // The desktop entry's name: the desktop finds our icon and name by it.
   xdg_toplevel_set_app_id(FToplevel, "tamborel");
+  // Until the surface is on an output, the largest output's scale: the one
+  // the form was laid out for (TForm::ScreenPixelsPerInch).
+  for (const auto &[Output, Scale] : D.OutputScales)
+    FScale120 = std::max(FScale120, Scale * 120);
   if (D.FractionalScale && D.Viewporter) {
+    FScale120 = 120; // the compositor says which it prefers before the first configure
     FViewport = wp_viewporter_get_viewport(D.Viewporter, FSurface);
     FFractional = wp_fractional_scale_manager_v1_get_fractional_scale(D.FractionalScale, FSurface);
     static const wp_fractional_scale_v1_listener FractionalListener = {PreferredScale};

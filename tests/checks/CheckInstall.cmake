@@ -5,7 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/RunCommand.cmake)
 file(REMOVE_RECURSE "${PREFIX}")
 tamborel_run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}")
-foreach(file bin/tamborel bin/tamborel.x11 bin/tamborel.wayland share/applications/tamborel.desktop share/man/man6/tamborel.6.gz
+foreach(file bin/tamborel bin/tamborel.x11 bin/tamborel.wayland share/applications/tamborel.desktop
+             share/man/man6/tamborel.6.gz share/man/man6/tamborel.x11.6.gz share/man/man6/tamborel.wayland.6.gz
              share/icons/hicolor/32x32/apps/tamborel.png share/icons/hicolor/48x48/apps/tamborel.png
              share/icons/hicolor/64x64/apps/tamborel.png share/icons/hicolor/128x128/apps/tamborel.png
              share/doc/tamborel/copyright share/doc/tamborel/changelog.gz)
