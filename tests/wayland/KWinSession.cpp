@@ -3,6 +3,8 @@
 #include "Wait.h"
 
 #include "fake-input-client.h"
+#include "kde-output-device-v2-client.h"
+#include "kde-output-management-v2-client.h"
 
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
@@ -29,10 +31,26 @@ std::filesystem::path NewFolder() {
   return Template;
 }
 
+// What the test binds: the fake input, and the output's settings.
+struct TBound {
+  org_kde_kwin_fake_input *Input = nullptr;
+  kde_output_management_v2 *Outputs = nullptr;
+  kde_output_device_v2 *Output = nullptr;
+};
+
 void Global(void *Data, wl_registry *Registry, std::uint32_t Name, const char *Interface, std::uint32_t Version) {
-  if (std::string_view(Interface) == org_kde_kwin_fake_input_interface.name)
-    *static_cast<org_kde_kwin_fake_input **>(Data) = static_cast<org_kde_kwin_fake_input *>(
+  auto &Bound = *static_cast<TBound *>(Data);
+  const std::string_view I = Interface;
+  if (I == org_kde_kwin_fake_input_interface.name)
+    Bound.Input = static_cast<org_kde_kwin_fake_input *>(
         wl_registry_bind(Registry, Name, &org_kde_kwin_fake_input_interface, std::min(Version, 4u)));
+  else if (I == kde_output_management_v2_interface.name)
+    Bound.Outputs = static_cast<kde_output_management_v2 *>(
+        wl_registry_bind(Registry, Name, &kde_output_management_v2_interface, 1));
+  else if (I == kde_output_device_v2_interface.name && !Bound.Output)
+    // Its events (modes, settings) are not listened to: the test sets, never reads.
+    Bound.Output = static_cast<kde_output_device_v2 *>(
+        wl_registry_bind(Registry, Name, &kde_output_device_v2_interface, 1));
 }
 void GlobalRemove(void *, wl_registry *, std::uint32_t) {}
 const wl_registry_listener RegistryListener = {Global, GlobalRemove};
@@ -70,10 +88,14 @@ TKWinSession::TKWinSession(double Scale, TDuration Timeout) : FScale(Scale), Fol
         if (!Display)
           return false;
         wl_registry *Registry = wl_display_get_registry(Display);
-        wl_registry_add_listener(Registry, &RegistryListener, &Input);
+        TBound Bound;
+        wl_registry_add_listener(Registry, &RegistryListener, &Bound);
         wl_display_roundtrip(Display);
         wl_registry_destroy(Registry);
-        if (Input)
+        Input = Bound.Input;
+        Outputs = Bound.Outputs;
+        Output = Bound.Output;
+        if (Input && Outputs && Output)
           return true;
         wl_display_disconnect(Display);
         Display = nullptr;
@@ -104,6 +126,10 @@ TKWinSession::TKWinSession(double Scale, TDuration Timeout) : FScale(Scale), Fol
 TKWinSession::~TKWinSession() {
   if (Input)
     org_kde_kwin_fake_input_destroy(Input);
+  if (Output)
+    kde_output_device_v2_destroy(Output);
+  if (Outputs)
+    kde_output_management_v2_destroy(Outputs);
   if (Display)
     wl_display_disconnect(Display);
   // The session's process group: dbus-run-session, its bus, KWin.
@@ -137,6 +163,24 @@ void TKWinSession::Click(int X, int Y) {
   org_kde_kwin_fake_input_button(Input, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
   org_kde_kwin_fake_input_button(Input, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
   Flush();
+}
+
+void TKWinSession::SetScale(double Scale) {
+  kde_output_configuration_v2 *Configuration = kde_output_management_v2_create_configuration(Outputs);
+  enum { Waiting, Applied, Failed } State = Waiting;
+  static const kde_output_configuration_v2_listener Listener = {
+      [](void *Data, kde_output_configuration_v2 *) { *static_cast<decltype(State) *>(Data) = Applied; },
+      [](void *Data, kde_output_configuration_v2 *) { *static_cast<decltype(State) *>(Data) = Failed; }};
+  kde_output_configuration_v2_add_listener(Configuration, &Listener, &State);
+  kde_output_configuration_v2_scale(Configuration, Output, wl_fixed_from_double(Scale));
+  kde_output_configuration_v2_apply(Configuration);
+  while (State == Waiting)
+    if (wl_display_dispatch(Display) < 0)
+      break;
+  kde_output_configuration_v2_destroy(Configuration);
+  if (State != Applied)
+    throw std::runtime_error("KWin did not take the scale " + std::to_string(Scale));
+  FScale = Scale;
 }
 
 void TKWinSession::KeyDown(int Code) {

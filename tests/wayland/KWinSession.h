@@ -15,6 +15,8 @@
 
 struct wl_display;
 struct org_kde_kwin_fake_input;
+struct kde_output_management_v2;
+struct kde_output_device_v2;
 
 class TKWinSession {
 public:
@@ -39,6 +41,10 @@ public:
   void KeyDown(int Code);
   void KeyUp(int Code);
 
+  // Gives the output another scale, as the desktop's display settings do;
+  // throws when KWin refuses.
+  void SetScale(double Scale);
+
   std::string Log() const;
 
 private:
@@ -51,4 +57,6 @@ private:
   std::unique_ptr<TProcess> Session;
   wl_display *Display = nullptr; // our own client, for the input
   org_kde_kwin_fake_input *Input = nullptr;
+  kde_output_management_v2 *Outputs = nullptr;
+  kde_output_device_v2 *Output = nullptr; // the one virtual output
 };

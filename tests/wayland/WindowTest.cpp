@@ -55,16 +55,23 @@ class TWaylandProgramTest : public ::testing::Test {
 protected:
   void Start(const TScale &Scale, const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE,
              std::vector<std::string> Environment = {}) {
-    Width = Scaled(526, Scale.Dpi);
-    Height = Scaled(480, Scale.Dpi);
-    OneStep = ScaledRect(440, 408, 73, 33, Scale.Dpi);
-    StartStop = ScaledRect(440, 373, 73, 33, Scale.Dpi);
-    Buttons = {OneStep, StartStop};
+    LayOut(Scale);
     KWin = std::make_unique<TKWinSession>(Scale.Factor);
     TProcessOptions Options;
     Options.Environment = KWin->Environment();
     Options.Environment.insert(Options.Environment.end(), Environment.begin(), Environment.end());
     Program = std::make_unique<TProcess>(Executable, std::vector<std::string>{}, Options);
+  }
+
+  // The client area and the buttons as the form lays them out at Scale;
+  // the window's place is to be found again.
+  void LayOut(const TScale &Scale) {
+    Width = Scaled(526, Scale.Dpi);
+    Height = Scaled(480, Scale.Dpi);
+    OneStep = ScaledRect(440, 408, 73, 33, Scale.Dpi);
+    StartStop = ScaledRect(440, 373, 73, 33, Scale.Dpi);
+    Buttons = {OneStep, StartStop};
+    At.reset();
   }
 
   void TearDown() override {
@@ -176,6 +183,24 @@ INSTANTIATE_TEST_SUITE_P(Scales, TWaylandWindowTest,
                          });
 
 constexpr TScale Unscaled{1, 96};
+
+// The output's scale changes while the program runs (the window moved to
+// another monitor): the form is laid out again at the new scale and shows
+// the photograph stretched anew, exact in the new device pixels; what was
+// drawn goes, as on any repaint, and "One Step" goes on from where it was.
+TEST_F(TWaylandProgramTest, AScaleChangeLaysTheWindowOutAgainExactly) {
+  Start({2, 192});
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
+  Click(OneStep);
+  ASSERT_TRUE(Shows(WithWrites(StretchedPicture(Width, Height), OneStepWrites(0), Buttons)));
+
+  KWin->SetScale(1.25);
+  LayOut({1.25, 120});
+  const TPicture Rescaled = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Rescaled));
+  Click(OneStep);
+  EXPECT_TRUE(Shows(WithWrites(Rescaled, OneStepWrites(1), Buttons)));
+}
 
 // The compositor going away ends the program: one line on stderr, exit
 // code 1, as a lost X server does.
