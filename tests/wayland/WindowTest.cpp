@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <ostream>
 
 namespace {
@@ -174,6 +175,42 @@ TEST_P(TWaylandWindowTest, KeysMoveTheFocusAndPressTheButtons) {
   KWin->Key(KEY_ENTER);
   Expected = WithWrites(Expected, OneStepWrites(2), Buttons);
   EXPECT_TRUE(Shows(Expected));
+}
+
+// The buttons' faces: the focus shows (Tab moves it from "One Step" to
+// "Start", both faces change), "Start" reads otherwise once clicked
+// ("Stop") and again as before once clicked again.
+TEST_P(TWaylandWindowTest, TheFacesShowTheFocusAndTheCaption) {
+  const TPicture Background = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Background));
+  const auto Face = [&](const TRect &Button) {
+    return Crop(Crop(KWin->Screenshot(), {At->first, At->second, Width, Height}), Button);
+  };
+  // Waits for Button's face to differ from Was, and to hold still.
+  const auto FaceChangedFrom = [&](const TRect &Button, const TPicture &Was) {
+    TPicture Now, Before;
+    const bool Changed = WaitFor(
+        [&] {
+          Before = std::exchange(Now, Face(Button));
+          return Now != Was && Now == Before;
+        },
+        60s, 100ms);
+    EXPECT_TRUE(Changed) << "the face of the button at " << Button << " did not change";
+    return Now;
+  };
+  const TPicture OneStepFocused = Face(OneStep), StartUnfocused = Face(StartStop);
+  EXPECT_NE(OneStepFocused, Crop(Background, OneStep));
+
+  Click(OneStep); // the window takes the keyboard; One Step keeps the focus
+  KWin->Key(KEY_TAB);
+  const TPicture StartFocused = FaceChangedFrom(StartStop, StartUnfocused);
+  const TPicture OneStepUnfocused = FaceChangedFrom(OneStep, OneStepFocused);
+
+  KWin->Key(KEY_SPACE); // "Stop"
+  const TPicture StopFocused = FaceChangedFrom(StartStop, StartFocused);
+  KWin->Key(KEY_SPACE); // "Start" again
+  EXPECT_EQ(FaceChangedFrom(StartStop, StopFocused), StartFocused);
+  EXPECT_EQ(Face(OneStep), OneStepUnfocused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TWaylandWindowTest,
