@@ -5,7 +5,7 @@
 // and the drawing's pixels land 1:1 on the screen's.
 
 #include "ExpectedPictures.h"
-#include "KWinSession.h"
+#include "HeadlessKWin.h"
 #include "Process.h"
 #include "Wait.h"
 
@@ -57,7 +57,7 @@ protected:
   void Start(const TScale &Scale, const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE,
              std::vector<std::string> Environment = {}) {
     LayOut(Scale);
-    KWin = std::make_unique<TKWinSession>(Scale.Factor);
+    KWin = std::make_unique<THeadlessKWin>(Scale.Factor);
     TProcessOptions Options;
     Options.Environment = KWin->Environment();
     Options.Environment.insert(Options.Environment.end(), Environment.begin(), Environment.end());
@@ -129,7 +129,7 @@ protected:
   int Width = 0, Height = 0;
   TRect OneStep, StartStop;
   std::vector<TRect> Buttons;
-  std::unique_ptr<TKWinSession> KWin;
+  std::unique_ptr<THeadlessKWin> KWin;
   std::unique_ptr<TProcess> Program;
   std::optional<std::pair<int, int>> At; // the client area's top left on the screen
 };

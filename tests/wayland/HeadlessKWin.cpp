@@ -1,4 +1,4 @@
-#include "KWinSession.h"
+#include "HeadlessKWin.h"
 
 #include "Wait.h"
 
@@ -57,7 +57,7 @@ const wl_registry_listener RegistryListener = {Global, GlobalRemove};
 
 } // namespace
 
-TKWinSession::TKWinSession(double Scale, TDuration Timeout) : FScale(Scale), Folder(NewFolder()) {
+THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), Folder(NewFolder()) {
   const auto Start = TClock::now();
   // As root the installed binary, which carries capabilities, may not run.
   std::filesystem::copy_file("/usr/bin/kwin_wayland", Folder / "kwin_wayland");
@@ -123,7 +123,7 @@ TKWinSession::TKWinSession(double Scale, TDuration Timeout) : FScale(Scale), Fol
     throw std::runtime_error("KWin gives no screenshots: " + Log());
 }
 
-TKWinSession::~TKWinSession() {
+THeadlessKWin::~THeadlessKWin() {
   if (Input)
     org_kde_kwin_fake_input_destroy(Input);
   if (Output)
@@ -144,18 +144,18 @@ TKWinSession::~TKWinSession() {
   std::filesystem::remove_all(Folder, Ignored);
 }
 
-std::vector<std::string> TKWinSession::Environment() const {
+std::vector<std::string> THeadlessKWin::Environment() const {
   return {"WAYLAND_DISPLAY=" + Socket, "XDG_RUNTIME_DIR=" + Folder.string(), "DISPLAY", "XDG_SESSION_TYPE"};
 }
 
-std::string TKWinSession::Log() const { return Session ? Session->Stdout() + Session->Stderr() : ""; }
+std::string THeadlessKWin::Log() const { return Session ? Session->Stdout() + Session->Stderr() : ""; }
 
-void TKWinSession::Flush() {
+void THeadlessKWin::Flush() {
   if (wl_display_roundtrip(Display) < 0)
     throw std::runtime_error("KWin closed the input connection");
 }
 
-void TKWinSession::Click(int X, int Y) {
+void THeadlessKWin::Click(int X, int Y) {
   // Fake input places the pointer in logical units; the middle of the
   // device pixel.
   org_kde_kwin_fake_input_pointer_motion_absolute(Input, wl_fixed_from_double((X + 0.5) / FScale),
@@ -165,7 +165,7 @@ void TKWinSession::Click(int X, int Y) {
   Flush();
 }
 
-void TKWinSession::SetScale(double Scale) {
+void THeadlessKWin::SetScale(double Scale) {
   kde_output_configuration_v2 *Configuration = kde_output_management_v2_create_configuration(Outputs);
   enum { Waiting, Applied, Failed } State = Waiting;
   static const kde_output_configuration_v2_listener Listener = {
@@ -183,22 +183,22 @@ void TKWinSession::SetScale(double Scale) {
   FScale = Scale;
 }
 
-void TKWinSession::KeyDown(int Code) {
+void THeadlessKWin::KeyDown(int Code) {
   org_kde_kwin_fake_input_keyboard_key(Input, Code, WL_KEYBOARD_KEY_STATE_PRESSED);
   Flush();
 }
 
-void TKWinSession::KeyUp(int Code) {
+void THeadlessKWin::KeyUp(int Code) {
   org_kde_kwin_fake_input_keyboard_key(Input, Code, WL_KEYBOARD_KEY_STATE_RELEASED);
   Flush();
 }
 
-void TKWinSession::Key(int Code) {
+void THeadlessKWin::Key(int Code) {
   KeyDown(Code);
   KeyUp(Code);
 }
 
-TPicture TKWinSession::Screenshot() {
+TPicture THeadlessKWin::Screenshot() {
   GError *Error = nullptr;
   GDBusConnection *Bus = g_dbus_connection_new_for_address_sync(
       BusAddress.c_str(),

@@ -18,14 +18,14 @@ struct org_kde_kwin_fake_input;
 struct kde_output_management_v2;
 struct kde_output_device_v2;
 
-class TKWinSession {
+class THeadlessKWin {
 public:
   // Starts KWin at Scale and returns once it takes clients and answers on
   // its bus; throws when it does not within Timeout.
-  explicit TKWinSession(double Scale, TDuration Timeout = 120s);
-  ~TKWinSession();
-  TKWinSession(const TKWinSession &) = delete;
-  TKWinSession &operator=(const TKWinSession &) = delete;
+  explicit THeadlessKWin(double Scale, TDuration Timeout = 120s);
+  ~THeadlessKWin();
+  THeadlessKWin(const THeadlessKWin &) = delete;
+  THeadlessKWin &operator=(const THeadlessKWin &) = delete;
 
   // What a client of this compositor needs in its environment.
   std::vector<std::string> Environment() const;
