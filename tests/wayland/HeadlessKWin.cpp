@@ -25,7 +25,7 @@
 namespace {
 
 std::filesystem::path NewFolder() {
-  std::string Template = (std::filesystem::temp_directory_path() / "tamborel-kwin-XXXXXX").string();
+  std::string Template = (std::filesystem::temp_directory_path() / "tamborel-headless-kwin-XXXXXX").string();
   if (!mkdtemp(Template.data())) // mode 0700, as a runtime folder must be
     throw std::runtime_error("cannot make a runtime folder");
   return Template;
