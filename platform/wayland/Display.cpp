@@ -1,0 +1,289 @@
+// The connection to the compositor, the seat and the event loop.
+
+#include "Display.h"
+
+#include "Window.h"
+#include "platform/Exception.h"
+
+#include "fractional-scale-v1-client.h"
+#include "viewporter-client.h"
+#include "xdg-decoration-unstable-v1-client.h"
+#include "xdg-shell-client.h"
+
+#include <linux/input-event-codes.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+TDisplay Connection;
+bool Connected = false;
+std::map<const void *, TTimerSource> Timers;
+
+// A lost compositor is the end: there is nothing left to show anything on.
+[[noreturn]] void ConnectionLost() {
+  std::fputs("tamborel: lost the connection to the Wayland compositor\n", stderr);
+  std::_Exit(1);
+}
+
+void WmBasePing(void *, xdg_wm_base *Base, std::uint32_t Serial) { xdg_wm_base_pong(Base, Serial); }
+const xdg_wm_base_listener WmBaseListener = {WmBasePing};
+
+void OutputGeometry(void *, wl_output *, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                    std::int32_t, const char *, const char *, std::int32_t) {}
+void OutputMode(void *, wl_output *, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void OutputDone(void *, wl_output *) {}
+void OutputName(void *, wl_output *, const char *) {}
+void OutputScale(void *, wl_output *Output, std::int32_t Factor) {
+  Connection.OutputScales[Output] = std::max(1, Factor);
+  // Windows on that output take the new scale.
+  for (TWindow *Window : TWindow::All())
+    Window->OutputsChanged();
+}
+const wl_output_listener OutputListener = {OutputGeometry, OutputMode, OutputDone, OutputScale, OutputName,
+                                           OutputName};
+
+// ---- the pointer: a press and a release on the same window make a click ----
+
+TWindow *WindowOf(wl_surface *Surface) {
+  if (!Surface)
+    return nullptr;
+  for (TWindow *Window : TWindow::All())
+    if (Window->Surface() == Surface)
+      return Window;
+  return nullptr;
+}
+
+void PointerEnter(void *, wl_pointer *, std::uint32_t Serial, wl_surface *Surface, wl_fixed_t X, wl_fixed_t Y) {
+  Connection.LastSerial = Serial;
+  Connection.PointerWindow = WindowOf(Surface);
+  Connection.PointerX = wl_fixed_to_double(X);
+  Connection.PointerY = wl_fixed_to_double(Y);
+}
+void PointerLeave(void *, wl_pointer *, std::uint32_t, wl_surface *) { Connection.PointerWindow = nullptr; }
+void PointerMotion(void *, wl_pointer *, std::uint32_t, wl_fixed_t X, wl_fixed_t Y) {
+  Connection.PointerX = wl_fixed_to_double(X);
+  Connection.PointerY = wl_fixed_to_double(Y);
+}
+void PointerButton(void *, wl_pointer *, std::uint32_t Serial, std::uint32_t, std::uint32_t Button,
+                   std::uint32_t State) {
+  Connection.LastSerial = Serial;
+  if (Button != BTN_LEFT || !Connection.PointerWindow)
+    return;
+  TWindow &Window = *Connection.PointerWindow;
+  const int X = Window.ToDevice(Connection.PointerX), Y = Window.ToDevice(Connection.PointerY);
+  if (State == WL_POINTER_BUTTON_STATE_PRESSED)
+    Window.PointerPressed(X, Y);
+  else
+    Window.PointerReleased(X, Y);
+}
+void PointerAxis(void *, wl_pointer *, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+void PointerFrame(void *, wl_pointer *) {}
+void PointerAxisSource(void *, wl_pointer *, std::uint32_t) {}
+void PointerAxisStop(void *, wl_pointer *, std::uint32_t, std::uint32_t) {}
+void PointerAxisDiscrete(void *, wl_pointer *, std::uint32_t, std::int32_t) {}
+void PointerAxisValue120(void *, wl_pointer *, std::uint32_t, std::int32_t) {}
+const wl_pointer_listener PointerListener = {PointerEnter,      PointerLeave,    PointerMotion,
+                                             PointerButton,     PointerAxis,     PointerFrame,
+                                             PointerAxisSource, PointerAxisStop, PointerAxisDiscrete,
+                                             PointerAxisValue120};
+
+// ---- the keyboard, read through the compositor's keymap ---------------------
+
+void KeyboardKeymap(void *, wl_keyboard *, std::uint32_t Format, std::int32_t Fd, std::uint32_t Size) {
+  if (Format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+    close(Fd);
+    return;
+  }
+  void *Map = mmap(nullptr, Size, PROT_READ, MAP_PRIVATE, Fd, 0);
+  close(Fd);
+  if (Map == MAP_FAILED)
+    return;
+  xkb_keymap *Keymap = xkb_keymap_new_from_string(Connection.Xkb, static_cast<const char *>(Map),
+                                                  XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  munmap(Map, Size);
+  if (!Keymap)
+    return;
+  if (Connection.KeyState)
+    xkb_state_unref(Connection.KeyState);
+  if (Connection.Keymap)
+    xkb_keymap_unref(Connection.Keymap);
+  Connection.Keymap = Keymap;
+  Connection.KeyState = xkb_state_new(Keymap);
+}
+void KeyboardEnter(void *, wl_keyboard *, std::uint32_t Serial, wl_surface *Surface, wl_array *) {
+  Connection.LastSerial = Serial;
+  Connection.KeyboardWindow = WindowOf(Surface);
+}
+void KeyboardLeave(void *, wl_keyboard *, std::uint32_t, wl_surface *) { Connection.KeyboardWindow = nullptr; }
+void KeyboardKey(void *, wl_keyboard *, std::uint32_t Serial, std::uint32_t, std::uint32_t Key,
+                 std::uint32_t State) {
+  Connection.LastSerial = Serial;
+  if (State != WL_KEYBOARD_KEY_STATE_PRESSED || !Connection.KeyState || !Connection.KeyboardWindow)
+    return;
+  const xkb_keysym_t Sym = xkb_state_key_get_one_sym(Connection.KeyState, Key + 8);
+  const auto Active = [](const char *Modifier) {
+    return xkb_state_mod_name_is_active(Connection.KeyState, Modifier, XKB_STATE_MODS_EFFECTIVE) > 0;
+  };
+  TKeyModifiers Modifiers;
+  Modifiers.Shift = Active(XKB_MOD_NAME_SHIFT);
+  Modifiers.Other = Active(XKB_MOD_NAME_CTRL) || Active(XKB_MOD_NAME_ALT) || Active(XKB_MOD_NAME_LOGO);
+  (Connection.ModalWindow ? Connection.ModalWindow : Connection.KeyboardWindow)->KeyPressed(Sym, Modifiers);
+}
+void KeyboardModifiers(void *, wl_keyboard *, std::uint32_t, std::uint32_t Depressed, std::uint32_t Latched,
+                       std::uint32_t Locked, std::uint32_t Group) {
+  if (Connection.KeyState)
+    xkb_state_update_mask(Connection.KeyState, Depressed, Latched, Locked, 0, 0, Group);
+}
+void KeyboardRepeat(void *, wl_keyboard *, std::int32_t, std::int32_t) {}
+const wl_keyboard_listener KeyboardListener = {KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
+                                               KeyboardKey,    KeyboardModifiers, KeyboardRepeat};
+
+void SeatCapabilities(void *, wl_seat *Seat, std::uint32_t Capabilities) {
+  const bool Pointer = Capabilities & WL_SEAT_CAPABILITY_POINTER;
+  const bool Keyboard = Capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+  if (Pointer && !Connection.Pointer) {
+    Connection.Pointer = wl_seat_get_pointer(Seat);
+    wl_pointer_add_listener(Connection.Pointer, &PointerListener, nullptr);
+  } else if (!Pointer && Connection.Pointer) {
+    wl_pointer_destroy(Connection.Pointer);
+    Connection.Pointer = nullptr;
+    Connection.PointerWindow = nullptr;
+  }
+  if (Keyboard && !Connection.Keyboard) {
+    Connection.Keyboard = wl_seat_get_keyboard(Seat);
+    wl_keyboard_add_listener(Connection.Keyboard, &KeyboardListener, nullptr);
+  } else if (!Keyboard && Connection.Keyboard) {
+    wl_keyboard_destroy(Connection.Keyboard);
+    Connection.Keyboard = nullptr;
+    Connection.KeyboardWindow = nullptr;
+  }
+}
+void SeatName(void *, wl_seat *, const char *) {}
+const wl_seat_listener SeatListener = {SeatCapabilities, SeatName};
+
+// ---- the globals ------------------------------------------------------------
+
+template <class T>
+T *Bind(wl_registry *Registry, std::uint32_t Name, const wl_interface &Interface, std::uint32_t Offered,
+        std::uint32_t Wanted) {
+  return static_cast<T *>(wl_registry_bind(Registry, Name, &Interface, std::min(Offered, Wanted)));
+}
+
+void Global(void *, wl_registry *Registry, std::uint32_t Name, const char *Interface, std::uint32_t Version) {
+  const std::string_view I = Interface;
+  TDisplay &D = Connection;
+  if (I == wl_compositor_interface.name)
+    D.Compositor = Bind<wl_compositor>(Registry, Name, wl_compositor_interface, Version, 4);
+  else if (I == wl_shm_interface.name)
+    D.Shm = Bind<wl_shm>(Registry, Name, wl_shm_interface, Version, 1);
+  else if (I == xdg_wm_base_interface.name) {
+    D.WmBase = Bind<xdg_wm_base>(Registry, Name, xdg_wm_base_interface, Version, 2);
+    xdg_wm_base_add_listener(D.WmBase, &WmBaseListener, nullptr);
+  } else if (I == wp_viewporter_interface.name)
+    D.Viewporter = Bind<wp_viewporter>(Registry, Name, wp_viewporter_interface, Version, 1);
+  else if (I == wp_fractional_scale_manager_v1_interface.name)
+    D.FractionalScale = Bind<wp_fractional_scale_manager_v1>(Registry, Name,
+                                                             wp_fractional_scale_manager_v1_interface, Version, 1);
+  else if (I == zxdg_decoration_manager_v1_interface.name)
+    D.Decorations = Bind<zxdg_decoration_manager_v1>(Registry, Name, zxdg_decoration_manager_v1_interface,
+                                                     Version, 1);
+  else if (I == wl_seat_interface.name && !D.Seat) {
+    D.Seat = Bind<wl_seat>(Registry, Name, wl_seat_interface, Version, 5);
+    wl_seat_add_listener(D.Seat, &SeatListener, nullptr);
+  } else if (I == wl_output_interface.name) {
+    auto *Output = Bind<wl_output>(Registry, Name, wl_output_interface, Version, 2);
+    D.OutputScales[Output] = 1;
+    wl_output_add_listener(Output, &OutputListener, nullptr);
+  }
+}
+void GlobalRemove(void *, wl_registry *, std::uint32_t) {}
+const wl_registry_listener RegistryListener = {Global, GlobalRemove};
+
+} // namespace
+
+TDisplay *Wayland() { return Connected ? &Connection : nullptr; }
+
+void Connect() {
+  if (Connected)
+    return;
+  wl_display *Display = wl_display_connect(nullptr);
+  if (!Display) {
+    const char *Name = std::getenv("WAYLAND_DISPLAY");
+    throw Exception(std::string("Can't connect to the Wayland compositor: ") + (Name ? Name : "wayland-0"));
+  }
+  Connection.Display = Display;
+  Connection.Xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  Connection.Registry = wl_display_get_registry(Display);
+  wl_registry_add_listener(Connection.Registry, &RegistryListener, nullptr);
+  // The globals, then what binding them sent (the outputs' scales, the seat).
+  if (wl_display_roundtrip(Display) < 0 || wl_display_roundtrip(Display) < 0)
+    throw Exception("The Wayland compositor closed the connection");
+  if (!Connection.Compositor || !Connection.Shm || !Connection.WmBase)
+    throw Exception("The Wayland compositor offers no windows (wl_compositor, wl_shm, xdg_wm_base)");
+  Connected = true;
+}
+
+void AddTimerSource(const void *Owner, TTimerSource Source) { Timers[Owner] = std::move(Source); }
+void RemoveTimerSource(const void *Owner) { Timers.erase(Owner); }
+
+void FlushDisplay() {
+  if (!Connected)
+    return;
+  // A full socket drains as the compositor reads: wait for it, then go on.
+  while (wl_display_flush(Connection.Display) < 0) {
+    if (errno != EAGAIN)
+      ConnectionLost();
+    pollfd Out{wl_display_get_fd(Connection.Display), POLLOUT, 0};
+    poll(&Out, 1, -1);
+  }
+}
+
+void RunLoopOnce(int TimeoutMs) {
+  wl_display *D = Connection.Display;
+  while (wl_display_prepare_read(D) != 0)
+    if (wl_display_dispatch_pending(D) < 0)
+      ConnectionLost();
+  FlushDisplay();
+  std::vector<pollfd> Fds{{wl_display_get_fd(D), POLLIN, 0}};
+  std::vector<const void *> Owners;
+  for (const auto &[Owner, Source] : Timers) {
+    Fds.push_back({Source.Fd, POLLIN, 0});
+    Owners.push_back(Owner);
+  }
+  int Ready = poll(Fds.data(), Fds.size(), TimeoutMs);
+  if (Ready < 0 && errno != EINTR) {
+    wl_display_cancel_read(D);
+    ConnectionLost();
+  }
+  if (Ready > 0 && (Fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (wl_display_read_events(D) < 0)
+      ConnectionLost();
+  } else
+    wl_display_cancel_read(D);
+  if (wl_display_dispatch_pending(D) < 0)
+    ConnectionLost();
+  // Each timer ready ticks once, however many intervals have passed; one
+  // that an earlier tick stopped does not.
+  for (std::size_t I = 1; Ready > 0 && I < Fds.size(); ++I) {
+    if (!(Fds[I].revents & POLLIN))
+      continue;
+    const auto Found = Timers.find(Owners[I - 1]);
+    if (Found == Timers.end() || Found->second.Fd != Fds[I].fd)
+      continue;
+    std::uint64_t Expirations = 0;
+    if (read(Fds[I].fd, &Expirations, sizeof Expirations) != sizeof Expirations)
+      continue; // not due after all
+    const std::function<void()> Expired = Found->second.Expired;
+    Expired();
+  }
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The connection to the Wayland compositor: the globals the program binds,
+// the seat's pointer and keyboard, and one turn of the event loop, which
+// waits on the connection and the timers together.
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+struct wl_compositor;
+struct wl_shm;
+struct xdg_wm_base;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
+struct zxdg_decoration_manager_v1;
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+class TWindow;
+
+struct TDisplay {
+  wl_display *Display = nullptr;
+  wl_registry *Registry = nullptr;
+  wl_compositor *Compositor = nullptr;
+  wl_shm *Shm = nullptr;
+  xdg_wm_base *WmBase = nullptr;
+  wp_viewporter *Viewporter = nullptr;
+  wp_fractional_scale_manager_v1 *FractionalScale = nullptr;
+  zxdg_decoration_manager_v1 *Decorations = nullptr;
+  wl_seat *Seat = nullptr;
+  wl_pointer *Pointer = nullptr;
+  wl_keyboard *Keyboard = nullptr;
+  std::map<wl_output *, int> OutputScales; // each output's integer scale
+
+  // The window under the pointer and its place there, in surface units; the
+  // window with the keyboard focus.
+  TWindow *PointerWindow = nullptr;
+  double PointerX = 0, PointerY = 0;
+  TWindow *KeyboardWindow = nullptr;
+  // The message box open now: keys typed into any of our windows go to it,
+  // as a modal box takes them from its owner on other window systems.
+  TWindow *ModalWindow = nullptr;
+  std::uint32_t LastSerial = 0;
+
+  xkb_context *Xkb = nullptr;
+  xkb_keymap *Keymap = nullptr;
+  xkb_state *KeyState = nullptr;
+};
+
+// The connection, once Connect has made it; nullptr before.
+TDisplay *Wayland();
+
+// Connects to the compositor named by WAYLAND_DISPLAY and binds what the
+// program needs. Throws Exception when there is none, or it lacks a shell,
+// shared memory or a compositor.
+void Connect();
+
+// The event loop's view of the timers: the descriptors to wait on, and what
+// to run when one is readable.
+struct TTimerSource {
+  int Fd = -1;
+  std::function<void()> Expired;
+};
+void AddTimerSource(const void *Owner, TTimerSource Source);
+void RemoveTimerSource(const void *Owner);
+
+// One turn of the loop: sends what is queued, waits at most TimeoutMs (-1:
+// until something happens) for events or a timer, and handles them. A lost
+// connection ends the program with one line on stderr, as a lost X server
+// does.
+void RunLoopOnce(int TimeoutMs);
+
+// Sends the requests queued so far.
+void FlushDisplay();

@@ -1,0 +1,163 @@
+// The application object on Wayland: the connection, the event loop and the
+// message box, a small window of our own.
+
+#include "platform/TApplication.h"
+
+#include "Display.h"
+#include "TWindowCanvas.h"
+#include "Text.h"
+#include "WaylandForm.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// ShowPendingLater's calls that the event loop has yet to make.
+bool BoxesDue = false;
+
+// The message box: the stop icon, the message and an OK button that has
+// the focus. Space, Enter, Escape, a click on OK or the frame's close
+// button close it.
+class TMessageBox : public TWindow {
+public:
+  explicit TMessageBox(std::string Message) : Message(std::move(Message)) {}
+
+  void Layout() {
+    const auto S = [this](int Design) { return static_cast<int>(std::lround(Design * Scale120() / 120.0)); };
+    Text = {"Liberation Sans", S(14), false};
+    ButtonFont = {"Liberation Sans", S(14), false};
+    const TTextExtent Extent = MeasureText(Text, Message);
+    const int Width = std::max(S(300), S(66) + Extent.Width + S(16));
+    const int Height = S(110);
+    // On a compositor of integer scales the size must be a whole number of
+    // surface units.
+    const int Unit = Scale120() % 120 == 0 ? Scale120() / 120 : 1;
+    Resize((Width + Unit - 1) / Unit * Unit, (Height + Unit - 1) / Unit * Unit, DevicePixel(0xC0, 0xC0, 0xC0));
+    Ok = {this->Width() - S(86), this->Height() - S(38), S(76), S(28)};
+    DrawStopIcon({S(14), S(14), S(36), S(36)});
+    DrawText(*this, Text, Message, S(66), S(14) + S(18) + Extent.Ascent / 2, DevicePixel(0, 0, 0),
+             {0, 0, this->Width(), this->Height()});
+    PaintOk();
+  }
+
+  void ScaleChanged() override {
+    Layout();
+    Present();
+  }
+  void PointerPressed(int X, int Y) override {
+    Pressed = Ok.Contains(X, Y);
+    PaintOk();
+    Present();
+  }
+  void PointerReleased(int X, int Y) override {
+    const bool Click = Pressed && Ok.Contains(X, Y);
+    Pressed = false;
+    PaintOk();
+    Present();
+    if (Click)
+      Done = true;
+  }
+  void KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) override {
+    if (!Modifiers.Other && (Key == XKB_KEY_space || Key == XKB_KEY_Return || Key == XKB_KEY_KP_Enter ||
+                             Key == XKB_KEY_Escape))
+      Done = true;
+  }
+  void CloseRequested() override { Done = true; }
+
+  bool Done = false;
+
+private:
+  void PaintOk() { DrawButtonFace(*this, Ok, "OK", ButtonFont, Pressed, true); }
+
+  // A red disc with a white cross, as the other window systems' stop icon.
+  void DrawStopIcon(const TArea &A) {
+    const double R = A.Width / 2.0, Cx = A.Left + R, Cy = A.Top + R;
+    const double Arm = R * 0.45, Thick = std::max(1.5, R / 6);
+    for (int Y = A.Top; Y < A.Top + A.Height; ++Y)
+      for (int X = A.Left; X < A.Left + A.Width; ++X) {
+        const double Dx = X + 0.5 - Cx, Dy = Y + 0.5 - Cy;
+        if (Dx * Dx + Dy * Dy > R * R)
+          continue;
+        const bool Cross = std::abs(std::abs(Dx) - std::abs(Dy)) < Thick && std::abs(Dx) < Arm && std::abs(Dy) < Arm;
+        Pixel(X, Y) = Cross ? DevicePixel(0xFF, 0xFF, 0xFF) : DevicePixel(0xD0, 0x10, 0x10);
+      }
+  }
+
+  std::string Message;
+  TTextStyle Text, ButtonFont;
+  TArea Ok;
+  bool Pressed = false;
+};
+
+} // namespace
+
+std::string TApplication::ExecutablePath() {
+  std::error_code Error;
+  return std::filesystem::read_symlink("/proc/self/exe", Error).string();
+}
+
+void TApplication::Initialize() {
+  Connect();
+  FcInit();
+}
+
+void TApplication::HandleMessage() {
+  if (BoxesDue) {
+    BoxesDue = false;
+    ShowPending();
+    return;
+  }
+  TWindowCanvas::Flush();
+  RunLoopOnce(-1);
+}
+
+void TApplication::ProcessMessages() {
+  TWindowCanvas::Flush(); // the writes so far show before anything else happens
+  if (BoxesDue) {
+    BoxesDue = false;
+    ShowPending();
+  }
+  RunLoopOnce(0);
+}
+
+void TApplication::FlushDrawing() { TWindowCanvas::Flush(); }
+
+void TApplication::ShowPendingLater() { BoxesDue = true; }
+
+bool TApplication::ShowMessageBox(const std::string &Message) {
+  TDisplay *D = Wayland();
+  if (!D)
+    return false;
+  TWindowCanvas::Flush(); // what the failed handler drew shows behind the box
+  TMessageBox Box(Message);
+  Box.SetTitle(Title);
+  for (TWindow *Window : TWindow::All())
+    if (dynamic_cast<TFormWindow *>(Window) && Window->Mapped()) {
+      Box.SetParent(*Window);
+      break;
+    }
+  Box.Layout();
+  // Boxes open one at a time (ShowPending): this one is the modal one until
+  // it closes.
+  ++TFormWindow::ModalDepth;
+  D->ModalWindow = &Box;
+  const auto Closed = [D] {
+    --TFormWindow::ModalDepth;
+    D->ModalWindow = nullptr;
+  };
+  try {
+    Box.Map();
+    while (!Box.Done)
+      RunLoopOnce(-1);
+  } catch (...) {
+    Closed();
+    throw;
+  }
+  Closed();
+  return true;
+}

@@ -1,0 +1,228 @@
+// The form on Wayland: one window whose image holds the picture, the
+// buttons and what the canvas writes.
+
+#include "WaylandForm.h"
+
+#include "Display.h"
+#include "TWindowCanvas.h"
+#include "WaylandControls.h"
+#include "platform/Stretch.h"
+#include "platform/TApplication.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+std::uint32_t ToDevice(TColor Color) { return DevicePixel(RedOf(Color), GreenOf(Color), BlueOf(Color)); }
+
+// The DPI a scale in 120ths lays a form out at: 96 is a scale of 1.
+int PixelsPerInchAt(int Scale120) { return static_cast<int>(std::lround(96.0 * Scale120 / 120)); }
+
+void Fill(TWindow &Window, const TArea &Area, std::uint32_t Colour) {
+  for (int Y = std::max(0, Area.Top); Y < std::min(Window.Height(), Area.Top + Area.Height); ++Y)
+    for (int X = std::max(0, Area.Left); X < std::min(Window.Width(), Area.Left + Area.Width); ++X)
+      Window.Pixel(X, Y) = Colour;
+}
+
+} // namespace
+
+void DrawButtonFace(TWindow &Window, const TArea &B, const std::string &Caption, const TTextStyle &Style,
+                    bool Pressed, bool Focused) {
+  constexpr std::uint32_t Face = DevicePixel(0xC0, 0xC0, 0xC0), Light = DevicePixel(0xFF, 0xFF, 0xFF),
+                          Lit = DevicePixel(0xE0, 0xE0, 0xE0), Shade = DevicePixel(0x90, 0x90, 0x90),
+                          Dark = DevicePixel(0x55, 0x55, 0x55), Text = DevicePixel(0, 0, 0);
+  Fill(Window, B, Face);
+  // Two lines each side: lit from the top left when up, from the bottom
+  // right while pressed.
+  const std::uint32_t Outer[2] = {Pressed ? Dark : Light, Pressed ? Light : Dark};
+  const std::uint32_t Inner[2] = {Pressed ? Shade : Lit, Pressed ? Lit : Shade};
+  for (int I = 0; I < 2; ++I) {
+    const std::uint32_t TopLeft = I == 0 ? Outer[0] : Inner[0], BottomRight = I == 0 ? Outer[1] : Inner[1];
+    const int L = B.Left + I, T = B.Top + I, R = B.Left + B.Width - 1 - I, Bo = B.Top + B.Height - 1 - I;
+    Fill(Window, {L, T, R - L + 1, 1}, TopLeft);
+    Fill(Window, {L, T, 1, Bo - T + 1}, TopLeft);
+    Fill(Window, {L, Bo, R - L + 1, 1}, BottomRight);
+    Fill(Window, {R, T, 1, Bo - T + 1}, BottomRight);
+  }
+  const TTextExtent Extent = MeasureText(Style, Caption);
+  const int Shift = Pressed ? 1 : 0;
+  const int X = B.Left + (B.Width - Extent.Width) / 2 + Shift;
+  const int Baseline = B.Top + (B.Height - Extent.Ascent - Extent.Descent) / 2 + Extent.Ascent + Shift;
+  DrawText(Window, Style, Caption, X, Baseline, Text, {B.Left + 2, B.Top + 2, B.Width - 4, B.Height - 4});
+  if (Focused) {
+    // A dotted frame inside the lines, every other pixel.
+    const int Inset = std::max(3, Style.PixelHeight / 6);
+    const int L = B.Left + Inset, T = B.Top + Inset, R = B.Left + B.Width - 1 - Inset,
+              Bo = B.Top + B.Height - 1 - Inset;
+    for (int X2 = L; X2 <= R; X2 += 2) {
+      Fill(Window, {X2, T, 1, 1}, Text);
+      Fill(Window, {X2, Bo, 1, 1}, Text);
+    }
+    for (int Y = T; Y <= Bo; Y += 2) {
+      Fill(Window, {L, Y, 1, 1}, Text);
+      Fill(Window, {R, Y, 1, 1}, Text);
+    }
+  }
+  Window.Damage(B);
+}
+
+void TFormWindow::Layout() {
+  Resize(Form.FWidth, Form.FHeight, Colour);
+  Form.ClientResized(Width(), Height());
+  for (TControl *Control : Form.Controls())
+    Paint(*Control);
+}
+
+void TFormWindow::Repaint(TControl &Control) {
+  Paint(Control);
+  Present();
+}
+
+void TFormWindow::Paint(TControl &Control) {
+  const TControlHandle &H = Control.Handle();
+  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
+    DrawButtonFace(*this, H.Bounds, Button->Caption(), H.Font, H.Pressed, Button == FFocused);
+    return;
+  }
+  auto *Image = dynamic_cast<TImage *>(&Control);
+  if (!Image)
+    return;
+  const TArea &B = H.Bounds;
+  const std::vector<std::uint8_t> *Source = Image->PictureToPaint();
+  if (!Source) {
+    Fill(*this, B, Colour); // nothing to show: the form's colour
+    Damage(B);
+    return;
+  }
+  const int Sw = Image->Picture->Width(), Sh = Image->Picture->Height();
+  const int Tw = Image->Stretch ? B.Width : Sw, Th = Image->Stretch ? B.Height : Sh;
+  for (int Y = std::max(0, B.Top); Y < std::min(Height(), B.Top + B.Height); ++Y) {
+    const int Row = Y - B.Top;
+    for (int X = std::max(0, B.Left); X < std::min(Width(), B.Left + B.Width); ++X) {
+      const int Column = X - B.Left;
+      if (Row >= Th || Column >= Tw) {
+        Pixel(X, Y) = 0; // black past the picture
+        continue;
+      }
+      const std::uint8_t *P =
+          Source->data() + (std::size_t(StretchedFrom(Row, Sh, Th)) * Sw + StretchedFrom(Column, Sw, Tw)) * 3;
+      Pixel(X, Y) = DevicePixel(P[0], P[1], P[2]);
+    }
+  }
+  Damage(B);
+}
+
+TButton *TFormWindow::ButtonAt(int X, int Y) const {
+  TButton *Found = nullptr; // the last one: later controls lie on top
+  for (TControl *Control : Form.Controls())
+    if (auto *Button = dynamic_cast<TButton *>(Control); Button && Button->Handle().Bounds.Contains(X, Y))
+      Found = Button;
+  return Found;
+}
+
+bool TFormWindow::OnButton(int X, int Y) const { return ButtonAt(X, Y) != nullptr; }
+
+void TFormWindow::Focus(TButton *Button) {
+  if (Button == FFocused)
+    return;
+  TButton *Was = std::exchange(FFocused, Button);
+  if (Was)
+    Paint(*Was);
+  if (Button)
+    Paint(*Button);
+  Present();
+}
+
+void TFormWindow::Forget(const TControl &Control) {
+  if (FFocused == &Control)
+    FFocused = nullptr;
+  if (FPressed == &Control)
+    FPressed = nullptr;
+}
+
+void TFormWindow::MoveFocus(int Step) {
+  if (TButton *Next = Form.NextInTabOrder(FFocused, Step))
+    Focus(Next);
+}
+
+void TFormWindow::Click(TButton &Button) {
+  Focus(&Button);
+  Application->DispatchEvent(Button.OnClick, &Button);
+}
+
+void TFormWindow::ScaleChanged() {
+  // As on a monitor of another DPI: laid out again, the picture stretched
+  // anew; what was drawn on it goes, as it does when a window is repainted.
+  Form.ChangePixelsPerInch(PixelsPerInchAt(Scale120()));
+  Layout();
+  Present();
+}
+
+void TFormWindow::PointerPressed(int X, int Y) {
+  if (ModalDepth > 0)
+    return;
+  FPressed = ButtonAt(X, Y);
+  if (FPressed) {
+    FPressed->Handle().Pressed = true;
+    Repaint(*FPressed);
+  }
+}
+
+void TFormWindow::PointerReleased(int X, int Y) {
+  TButton *Pressed = std::exchange(FPressed, nullptr);
+  if (!Pressed)
+    return;
+  Pressed->Handle().Pressed = false;
+  Repaint(*Pressed);
+  // A click is a press and a release on the same button.
+  if (ModalDepth == 0 && ButtonAt(X, Y) == Pressed)
+    Click(*Pressed);
+}
+
+void TFormWindow::KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) {
+  if (ModalDepth > 0 || Modifiers.Other)
+    return;
+  if (Key == XKB_KEY_Tab || Key == XKB_KEY_ISO_Left_Tab)
+    MoveFocus(Modifiers.Shift || Key == XKB_KEY_ISO_Left_Tab ? -1 : 1);
+  else if ((Key == XKB_KEY_space || Key == XKB_KEY_Return || Key == XKB_KEY_KP_Enter) && !Modifiers.Shift &&
+           FFocused)
+    Click(*FFocused);
+}
+
+void TFormWindow::CloseRequested() {
+  if (ModalDepth == 0)
+    Closed = true;
+}
+
+void TForm::TWindowDeleter::operator()(TFormWindow *Window) const { delete Window; }
+
+int TForm::ScreenPixelsPerInch() {
+  // With fractional scales the compositor says the window's scale once it
+  // is mapped, and the form is laid out again then; with integer ones, the
+  // largest output's scale is the best guess before.
+  const TDisplay &D = *Wayland();
+  int Scale = 1;
+  if (!D.FractionalScale || !D.Viewporter)
+    for (const auto &[Output, OutputScale] : D.OutputScales)
+      Scale = std::max(Scale, OutputScale);
+  return PixelsPerInchAt(Scale * 120);
+}
+
+void TForm::CreateFormWindow(const TFormDescription &D, int, int) {
+  FWindow.reset(new TFormWindow(*this, ToDevice(D.Color)));
+  FWindow->SetTitle(D.Caption);
+  FCanvas = std::make_unique<TWindowCanvas>(*FWindow);
+}
+
+void TForm::AddControl(TControl &Control) { Control.Handle().Window = FWindow.get(); }
+
+void TForm::Show() {
+  FWindow->Layout();
+  FWindow->MoveFocus(1); // the first control in tab order starts with the focus
+  FWindow->Map();
+  FlushDisplay();
+}
+
+bool TForm::Visible() const { return !FWindow->Closed; }

@@ -1,0 +1,55 @@
+#pragma once
+// The form's window on Wayland: the picture and the buttons drawn into one
+// image, the canvas's writes on top, the buttons' input and focus.
+
+#include "Window.h"
+#include "platform/TForm.h"
+
+class TButton;
+class TControl;
+
+class TFormWindow : public TWindow {
+public:
+  TFormWindow(TForm &Form, std::uint32_t Colour) : Form(Form), Colour(Colour) {}
+
+  // The image at the form's size, the alClient controls fitted to it, every
+  // control painted.
+  void Layout();
+  // Paints Control (a button's face, the picture) and shows it.
+  void Repaint(TControl &Control);
+  // Whether (X, Y) lies on a button: the canvas's writes leave those alone.
+  bool OnButton(int X, int Y) const;
+
+  // Control is going: the window no longer points at it.
+  void Forget(const TControl &Control);
+
+  void MoveFocus(int Step);
+  void Focus(TButton *Button);
+  TButton *Focused() const { return FFocused; }
+
+  void ScaleChanged() override;
+  void PointerPressed(int X, int Y) override;
+  void PointerReleased(int X, int Y) override;
+  void KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) override;
+  void CloseRequested() override;
+
+  bool Closed = false;
+  // While a message box is open the form takes no input, as with the other
+  // window systems' modal boxes.
+  static inline int ModalDepth = 0;
+
+private:
+  void Paint(TControl &Control);
+  TButton *ButtonAt(int X, int Y) const;
+  void Click(TButton &Button);
+
+  TForm &Form;
+  std::uint32_t Colour; // where nothing else is
+  TButton *FFocused = nullptr;
+  TButton *FPressed = nullptr;
+};
+
+// Draws a button's face: the raised frame (sunken while Pressed), the
+// caption centred in Style, and the focus's dotted frame when Focused.
+void DrawButtonFace(TWindow &Window, const TArea &Bounds, const std::string &Caption, const struct TTextStyle &Style,
+                    bool Pressed, bool Focused);

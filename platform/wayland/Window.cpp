@@ -1,0 +1,278 @@
+// A top-level window showing an image of device pixels.
+
+#include "Window.h"
+
+#include "Display.h"
+#include "platform/Exception.h"
+
+#include "fractional-scale-v1-client.h"
+#include "viewporter-client.h"
+#include "xdg-decoration-unstable-v1-client.h"
+#include "xdg-shell-client.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+std::vector<TWindow *> Windows;
+
+// The most buffers a window keeps: one on the screen, one the compositor
+// may still be reading, one to fill.
+constexpr std::size_t MostBuffers = 3;
+} // namespace
+
+struct TWindow::TBuffer {
+  wl_buffer *Buffer = nullptr;
+  void *Data = nullptr;
+  std::size_t Size = 0;
+  int Width = 0, Height = 0;
+  bool Busy = false; // the compositor has it
+  TWindow *Owner = nullptr;
+
+  static void Released(void *Data, wl_buffer *) {
+    auto &Self = *static_cast<TBuffer *>(Data);
+    Self.Busy = false;
+    if (Self.Owner->FPresentOwed) {
+      Self.Owner->FPresentOwed = false;
+      Self.Owner->Present();
+    }
+  }
+  static inline const wl_buffer_listener Listener = {Released};
+  ~TBuffer() {
+    if (Buffer)
+      wl_buffer_destroy(Buffer);
+    if (Data)
+      munmap(Data, Size);
+  }
+};
+
+
+const std::vector<TWindow *> &TWindow::All() { return Windows; }
+
+TWindow::TWindow() {
+  TDisplay &D = *Wayland();
+  FSurface = wl_compositor_create_surface(D.Compositor);
+  static const wl_surface_listener SurfaceListener = {Entered, Left};
+  wl_surface_add_listener(FSurface, &SurfaceListener, this);
+  FXdgSurface = xdg_wm_base_get_xdg_surface(D.WmBase, FSurface);
+  static const xdg_surface_listener XdgSurfaceListener = {Configured};
+  xdg_surface_add_listener(FXdgSurface, &XdgSurfaceListener, this);
+  FToplevel = xdg_surface_get_toplevel(FXdgSurface);
+  static const xdg_toplevel_listener ToplevelListener = {
+      ToplevelConfigure, ToplevelClose, [](void *, xdg_toplevel *, std::int32_t, std::int32_t) {},
+      [](void *, xdg_toplevel *, wl_array *) {}};
+  xdg_toplevel_add_listener(FToplevel, &ToplevelListener, this);
+  // The desktop entry's name: the desktop finds our icon and name by it.
+  xdg_toplevel_set_app_id(FToplevel, "tamborel");
+  // Until the surface is on an output, the largest output's scale: the one
+  // the form was laid out for (TForm::ScreenPixelsPerInch).
+  for (const auto &[Output, Scale] : D.OutputScales)
+    FScale120 = std::max(FScale120, Scale * 120);
+  if (D.FractionalScale && D.Viewporter) {
+    FScale120 = 120; // the compositor says which it prefers before the first configure
+    FViewport = wp_viewporter_get_viewport(D.Viewporter, FSurface);
+    FFractional = wp_fractional_scale_manager_v1_get_fractional_scale(D.FractionalScale, FSurface);
+    static const wp_fractional_scale_v1_listener FractionalListener = {PreferredScale};
+    wp_fractional_scale_v1_add_listener(FFractional, &FractionalListener, this);
+  }
+  if (D.Decorations) {
+    // The compositor's frame, where it offers one: we draw none of our own.
+    FDecoration = zxdg_decoration_manager_v1_get_toplevel_decoration(D.Decorations, FToplevel);
+    zxdg_toplevel_decoration_v1_set_mode(FDecoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  }
+  Windows.push_back(this);
+}
+
+TWindow::~TWindow() {
+  Windows.erase(std::find(Windows.begin(), Windows.end(), this));
+  if (TDisplay *D = Wayland()) {
+    if (D->PointerWindow == this)
+      D->PointerWindow = nullptr;
+    if (D->KeyboardWindow == this)
+      D->KeyboardWindow = nullptr;
+    if (D->ModalWindow == this)
+      D->ModalWindow = nullptr;
+  }
+  if (FDecoration)
+    zxdg_toplevel_decoration_v1_destroy(FDecoration);
+  if (FFractional)
+    wp_fractional_scale_v1_destroy(FFractional);
+  if (FViewport)
+    wp_viewport_destroy(FViewport);
+  xdg_toplevel_destroy(FToplevel);
+  xdg_surface_destroy(FXdgSurface);
+  wl_surface_destroy(FSurface);
+  for (TBuffer *Buffer : FBuffers)
+    delete Buffer;
+  FlushDisplay();
+}
+
+void TWindow::SetTitle(const std::string &Title) { xdg_toplevel_set_title(FToplevel, Title.c_str()); }
+
+void TWindow::SetParent(const TWindow &Parent) { xdg_toplevel_set_parent(FToplevel, Parent.FToplevel); }
+
+void TWindow::Map() {
+  wl_surface_commit(FSurface); // no buffer yet: asks for the first configure
+  TDisplay &D = *Wayland();
+  while (!FConfigured)
+    if (wl_display_roundtrip(D.Display) < 0)
+      throw Exception("The Wayland compositor closed the connection");
+  // The preferred scale may come with the configure or just after; one more
+  // round trip spares drawing the first picture at the wrong scale.
+  if (FFractional && !FScaleKnown)
+    wl_display_roundtrip(D.Display);
+  FMapped = true;
+  Present();
+}
+
+int TWindow::ToDevice(double Length) const {
+  return static_cast<int>(std::floor(Length * FScale120 / 120.0));
+}
+
+void TWindow::Resize(int Width, int Height, std::uint32_t Colour) {
+  FWidth = std::max(1, Width);
+  FHeight = std::max(1, Height);
+  FImage.assign(std::size_t(FWidth) * FHeight, Colour);
+  FSizeChanged = true;
+  Damage({0, 0, FWidth, FHeight});
+}
+
+void TWindow::Damage(const TArea &A) {
+  if (A.Width <= 0 || A.Height <= 0)
+    return;
+  if (FDamage.Width <= 0) {
+    FDamage = A;
+    return;
+  }
+  const int Right = std::max(FDamage.Left + FDamage.Width, A.Left + A.Width);
+  const int Bottom = std::max(FDamage.Top + FDamage.Height, A.Top + A.Height);
+  FDamage.Left = std::min(FDamage.Left, A.Left);
+  FDamage.Top = std::min(FDamage.Top, A.Top);
+  FDamage.Width = Right - FDamage.Left;
+  FDamage.Height = Bottom - FDamage.Top;
+}
+
+TWindow::TBuffer *TWindow::FreeBuffer() {
+  // Buffers of another size are no use once the compositor lets them go.
+  for (auto It = FBuffers.begin(); It != FBuffers.end();)
+    if (!(*It)->Busy && ((*It)->Width != FWidth || (*It)->Height != FHeight)) {
+      delete *It;
+      It = FBuffers.erase(It);
+    } else
+      ++It;
+  for (TBuffer *Buffer : FBuffers)
+    if (!Buffer->Busy)
+      return Buffer;
+  if (FBuffers.size() >= MostBuffers)
+    return nullptr;
+  auto Buffer = std::make_unique<TBuffer>();
+  Buffer->Owner = this;
+  Buffer->Width = FWidth;
+  Buffer->Height = FHeight;
+  Buffer->Size = std::size_t(FWidth) * FHeight * 4;
+  const int Fd = memfd_create("tamborel", MFD_CLOEXEC);
+  if (Fd < 0)
+    throw Exception("No shared memory for the window's picture");
+  if (ftruncate(Fd, static_cast<off_t>(Buffer->Size)) != 0) {
+    close(Fd);
+    throw Exception("No shared memory for the window's picture");
+  }
+  void *Data = mmap(nullptr, Buffer->Size, PROT_READ | PROT_WRITE, MAP_SHARED, Fd, 0);
+  if (Data == MAP_FAILED) {
+    close(Fd);
+    throw Exception("No shared memory for the window's picture");
+  }
+  Buffer->Data = Data;
+  wl_shm_pool *Pool = wl_shm_create_pool(Wayland()->Shm, Fd, static_cast<std::int32_t>(Buffer->Size));
+  Buffer->Buffer = wl_shm_pool_create_buffer(Pool, 0, FWidth, FHeight, FWidth * 4, WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(Pool);
+  close(Fd);
+  wl_buffer_add_listener(Buffer->Buffer, &TBuffer::Listener, Buffer.get());
+  FBuffers.push_back(Buffer.release());
+  return FBuffers.back();
+}
+
+void TWindow::Present() {
+  if (!FMapped || FDamage.Width <= 0 || FImage.empty())
+    return;
+  TBuffer *Buffer = FreeBuffer();
+  if (!Buffer) {
+    FPresentOwed = true; // when the compositor lets one go
+    return;
+  }
+  std::memcpy(Buffer->Data, FImage.data(), Buffer->Size);
+  Buffer->Busy = true;
+  if (FSizeChanged) {
+    if (FViewport) {
+      // The logical size the device pixels cover: the image's at the scale.
+      wp_viewport_set_destination(FViewport, static_cast<int>(std::lround(FWidth * 120.0 / FScale120)),
+                                  static_cast<int>(std::lround(FHeight * 120.0 / FScale120)));
+      wl_surface_set_buffer_scale(FSurface, 1);
+    } else
+      wl_surface_set_buffer_scale(FSurface, FScale120 / 120);
+    FSizeChanged = false;
+  }
+  wl_surface_attach(FSurface, Buffer->Buffer, 0, 0);
+  // The buffer holds the whole image; the compositor need only look again
+  // at what changed since the last commit.
+  wl_surface_damage_buffer(FSurface, FDamage.Left, FDamage.Top, FDamage.Width, FDamage.Height);
+  FDamage = {};
+  wl_surface_commit(FSurface);
+}
+
+void TWindow::SetScale(int Scale120) {
+  FScaleKnown = true;
+  if (Scale120 <= 0 || Scale120 == FScale120)
+    return;
+  FScale120 = Scale120;
+  FSizeChanged = true;
+  ScaleChanged();
+}
+
+void TWindow::OutputsChanged() {
+  if (FFractional)
+    return; // the compositor says which scale it prefers
+  int Scale = 1;
+  for (wl_output *Output : FOutputs)
+    Scale = std::max(Scale, Wayland()->OutputScales[Output]);
+  SetScale(Scale * 120);
+}
+
+void TWindow::Configured(void *Data, xdg_surface *Surface, std::uint32_t Serial) {
+  auto &Self = *static_cast<TWindow *>(Data);
+  xdg_surface_ack_configure(Surface, Serial);
+  Self.FConfigured = true;
+  // A configure wants an answer: the picture as it is, committed again.
+  if (Self.FMapped) {
+    Self.Damage({0, 0, Self.FWidth, Self.FHeight});
+    Self.Present();
+  }
+}
+
+// The size the compositor suggests is not taken: the window keeps the size
+// its form gives it.
+void TWindow::ToplevelConfigure(void *, xdg_toplevel *, std::int32_t, std::int32_t, wl_array *) {}
+
+void TWindow::ToplevelClose(void *Data, xdg_toplevel *) { static_cast<TWindow *>(Data)->CloseRequested(); }
+
+void TWindow::PreferredScale(void *Data, wp_fractional_scale_v1 *, std::uint32_t Scale) {
+  static_cast<TWindow *>(Data)->SetScale(static_cast<int>(Scale));
+}
+
+void TWindow::Entered(void *Data, wl_surface *, wl_output *Output) {
+  auto &Self = *static_cast<TWindow *>(Data);
+  Self.FOutputs.push_back(Output);
+  Self.OutputsChanged();
+}
+
+void TWindow::Left(void *Data, wl_surface *, wl_output *Output) {
+  auto &Self = *static_cast<TWindow *>(Data);
+  std::erase(Self.FOutputs, Output);
+  if (!Self.FOutputs.empty())
+    Self.OutputsChanged();
+}

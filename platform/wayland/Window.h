@@ -1,0 +1,112 @@
+#pragma once
+// A top-level window of ours on Wayland: an xdg_toplevel whose surface shows
+// an image of exactly the device pixels it covers. With the fractional-scale
+// protocol the image is the window's device size and the viewport's
+// destination its logical size; on a compositor of integer scales only, the
+// image is the logical size times the output's scale, told by the buffer
+// scale. The image lives in memory; Present copies it into a shared-memory
+// buffer the compositor is not reading and commits it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <xkbcommon/xkbcommon.h>
+
+struct wl_surface;
+struct wl_buffer;
+struct xdg_surface;
+struct xdg_toplevel;
+struct wp_viewport;
+struct wp_fractional_scale_v1;
+struct zxdg_toplevel_decoration_v1;
+
+struct TKeyModifiers {
+  bool Shift = false;
+  bool Other = false; // Control, Alt or the logo key
+};
+
+// Device pixels as 0x00RRGGBB, the layout of wl_shm's XRGB8888.
+inline constexpr std::uint32_t DevicePixel(std::uint8_t R, std::uint8_t G, std::uint8_t B) {
+  return std::uint32_t{R} << 16 | std::uint32_t{G} << 8 | B;
+}
+
+struct TArea {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool Contains(int X, int Y) const { return X >= Left && X < Left + Width && Y >= Top && Y < Top + Height; }
+};
+
+class TWindow {
+public:
+  TWindow();
+  virtual ~TWindow();
+  TWindow(const TWindow &) = delete;
+  TWindow &operator=(const TWindow &) = delete;
+
+  // Every window of ours, for the seat's events.
+  static const std::vector<TWindow *> &All();
+
+  wl_surface *Surface() const { return FSurface; }
+  void SetTitle(const std::string &Title);
+  // Says which window this one belongs to (a message box to its form).
+  void SetParent(const TWindow &Parent);
+  // Maps the window and waits until the compositor has configured it (and,
+  // with fractional scales, said which scale it prefers).
+  void Map();
+  bool Mapped() const { return FMapped; }
+  bool CloseAsked() const { return FCloseAsked; }
+
+  // The scale in 120ths: 120 is 1, 150 is 1.25.
+  int Scale120() const { return FScale120; }
+  // A surface length (the pointer's place) in device pixels.
+  int ToDevice(double Length) const;
+
+  // The image, Width() x Height() device pixels; Resize clears it to Colour.
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  void Resize(int Width, int Height, std::uint32_t Colour);
+  std::uint32_t &Pixel(int X, int Y) { return FImage[std::size_t(Y) * FWidth + X]; }
+  // Marks an area changed, for the next Present.
+  void Damage(const TArea &Area);
+  // Shows the image with the changes since the last time: one damage and one
+  // commit. Does nothing when nothing changed.
+  void Present();
+
+  // What the window does about its events. Places are device pixels.
+  virtual void ScaleChanged() {}
+  virtual void PointerPressed(int, int) {}
+  virtual void PointerReleased(int, int) {}
+  virtual void KeyPressed(xkb_keysym_t, TKeyModifiers) {}
+  virtual void CloseRequested() { FCloseAsked = true; }
+
+  // The outputs' scales changed, or the window moved to another output.
+  void OutputsChanged();
+
+private:
+  struct TBuffer;
+  static void Configured(void *Data, xdg_surface *Surface, std::uint32_t Serial);
+  static void ToplevelConfigure(void *, xdg_toplevel *, std::int32_t, std::int32_t, struct wl_array *);
+  static void ToplevelClose(void *Data, xdg_toplevel *);
+  static void PreferredScale(void *Data, wp_fractional_scale_v1 *, std::uint32_t Scale);
+  static void Entered(void *Data, wl_surface *, struct wl_output *Output);
+  static void Left(void *Data, wl_surface *, struct wl_output *Output);
+  void SetScale(int Scale120);
+  TBuffer *FreeBuffer();
+
+  wl_surface *FSurface = nullptr;
+  xdg_surface *FXdgSurface = nullptr;
+  xdg_toplevel *FToplevel = nullptr;
+  wp_viewport *FViewport = nullptr;
+  wp_fractional_scale_v1 *FFractional = nullptr;
+  zxdg_toplevel_decoration_v1 *FDecoration = nullptr;
+  std::vector<struct wl_output *> FOutputs; // the outputs the surface is on
+  std::vector<TBuffer *> FBuffers;
+  std::vector<std::uint32_t> FImage;
+  int FWidth = 0, FHeight = 0;
+  int FScale120 = 120;
+  bool FScaleKnown = false; // the compositor has said which scale it prefers
+  bool FConfigured = false, FMapped = false, FCloseAsked = false;
+  bool FSizeChanged = true;
+  TArea FDamage;                // changed since the last Present; empty: nothing
+  bool FPresentOwed = false;    // a Present found every buffer busy
+};

@@ -1,0 +1,265 @@
+#include "HeadlessKWin.h"
+
+#include "Wait.h"
+
+#include "fake-input-client.h"
+#include "kde-output-device-v2-client.h"
+#include "kde-output-management-v2-client.h"
+
+#include <gio/gio.h>
+#include <gio/gunixfdlist.h>
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::filesystem::path NewFolder() {
+  std::string Template = (std::filesystem::temp_directory_path() / "tamborel-headless-kwin-XXXXXX").string();
+  if (!mkdtemp(Template.data())) // mode 0700, as a runtime folder must be
+    throw std::runtime_error("cannot make a runtime folder");
+  return Template;
+}
+
+// What the test binds: the fake input, and the output's settings.
+struct TBound {
+  org_kde_kwin_fake_input *Input = nullptr;
+  kde_output_management_v2 *Outputs = nullptr;
+  kde_output_device_v2 *Output = nullptr;
+};
+
+void Global(void *Data, wl_registry *Registry, std::uint32_t Name, const char *Interface, std::uint32_t Version) {
+  auto &Bound = *static_cast<TBound *>(Data);
+  const std::string_view I = Interface;
+  if (I == org_kde_kwin_fake_input_interface.name)
+    Bound.Input = static_cast<org_kde_kwin_fake_input *>(
+        wl_registry_bind(Registry, Name, &org_kde_kwin_fake_input_interface, std::min(Version, 4u)));
+  else if (I == kde_output_management_v2_interface.name)
+    Bound.Outputs = static_cast<kde_output_management_v2 *>(
+        wl_registry_bind(Registry, Name, &kde_output_management_v2_interface, 1));
+  else if (I == kde_output_device_v2_interface.name && !Bound.Output)
+    // Its events (modes, settings) are not listened to: the test sets, never reads.
+    Bound.Output = static_cast<kde_output_device_v2 *>(
+        wl_registry_bind(Registry, Name, &kde_output_device_v2_interface, 1));
+}
+void GlobalRemove(void *, wl_registry *, std::uint32_t) {}
+const wl_registry_listener RegistryListener = {Global, GlobalRemove};
+
+} // namespace
+
+THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), Folder(NewFolder()) {
+  const auto Start = TClock::now();
+  // As root the installed binary, which carries capabilities, may not run.
+  std::filesystem::copy_file("/usr/bin/kwin_wayland", Folder / "kwin_wayland");
+  Socket = "tamborel-test";
+  std::ostringstream ScaleText;
+  ScaleText << Scale;
+  const std::string Script = "echo \"$DBUS_SESSION_BUS_ADDRESS\" > '" + (Folder / "bus").string() + "'; exec '" +
+                             (Folder / "kwin_wayland").string() +
+                             "' --virtual --width 1280 --height 800 --scale " + ScaleText.str() + " --socket " +
+                             Socket;
+  TProcessOptions Options;
+  Options.NewProcessGroup = true;
+  Options.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(), "LIBGL_ALWAYS_SOFTWARE=1",
+                         "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
+                         "WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS",
+                         "XDG_SESSION_TYPE", "KDE_FULL_SESSION", "HOME=" + Folder.string()};
+  Session = std::make_unique<TProcess>("/usr/bin/dbus-run-session", std::vector<std::string>{"--", "/bin/sh", "-c", Script},
+                                       Options);
+  // KWin takes clients once its socket is there; the input needs its
+  // fake-input global.
+  const bool Up = WaitFor(
+      [&] {
+        if (!Session->Running())
+          throw std::runtime_error("KWin ended: " + Log());
+        if (!std::filesystem::exists(Folder / Socket))
+          return false;
+        Display = wl_display_connect((Folder / Socket).c_str());
+        if (!Display)
+          return false;
+        wl_registry *Registry = wl_display_get_registry(Display);
+        TBound Bound;
+        wl_registry_add_listener(Registry, &RegistryListener, &Bound);
+        wl_display_roundtrip(Display);
+        wl_registry_destroy(Registry);
+        Input = Bound.Input;
+        Outputs = Bound.Outputs;
+        Output = Bound.Output;
+        if (Input && Outputs && Output)
+          return true;
+        wl_display_disconnect(Display);
+        Display = nullptr;
+        return false;
+      },
+      Remaining(Start, Timeout), 100ms);
+  if (!Up)
+    throw std::runtime_error("KWin did not take clients: " + Log());
+  org_kde_kwin_fake_input_authenticate(Input, "tamborel tests", "drives the program under test");
+  Flush();
+  std::ifstream Bus(Folder / "bus");
+  std::getline(Bus, BusAddress);
+  // The screenshot service is up once a screenshot comes.
+  const bool Shoots = WaitFor(
+      [&] {
+        try {
+          Screenshot();
+          return true;
+        } catch (const std::runtime_error &) {
+          return false;
+        }
+      },
+      Remaining(Start, Timeout), 200ms);
+  if (!Shoots)
+    throw std::runtime_error("KWin gives no screenshots: " + Log());
+}
+
+THeadlessKWin::~THeadlessKWin() {
+  if (Input)
+    org_kde_kwin_fake_input_destroy(Input);
+  if (Output)
+    kde_output_device_v2_destroy(Output);
+  if (Outputs)
+    kde_output_management_v2_destroy(Outputs);
+  if (Display)
+    wl_display_disconnect(Display);
+  // The session's process group: dbus-run-session, its bus, KWin.
+  if (Session) {
+    kill(-Session->Pid(), SIGTERM);
+    if (!Session->WaitForExit(10s))
+      kill(-Session->Pid(), SIGKILL);
+    Session->Stop(SIGKILL);
+    kill(-Session->Pid(), SIGKILL);
+  }
+  std::error_code Ignored;
+  std::filesystem::remove_all(Folder, Ignored);
+}
+
+std::vector<std::string> THeadlessKWin::Environment() const {
+  return {"WAYLAND_DISPLAY=" + Socket, "XDG_RUNTIME_DIR=" + Folder.string(), "DISPLAY", "XDG_SESSION_TYPE"};
+}
+
+std::string THeadlessKWin::Log() const { return Session ? Session->Stdout() + Session->Stderr() : ""; }
+
+void THeadlessKWin::Flush() {
+  if (wl_display_roundtrip(Display) < 0)
+    throw std::runtime_error("KWin closed the input connection");
+}
+
+void THeadlessKWin::Click(int X, int Y) {
+  // Fake input places the pointer in logical units; the middle of the
+  // device pixel.
+  org_kde_kwin_fake_input_pointer_motion_absolute(Input, wl_fixed_from_double((X + 0.5) / FScale),
+                                                  wl_fixed_from_double((Y + 0.5) / FScale));
+  org_kde_kwin_fake_input_button(Input, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+  org_kde_kwin_fake_input_button(Input, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+  Flush();
+}
+
+void THeadlessKWin::SetScale(double Scale) {
+  kde_output_configuration_v2 *Configuration = kde_output_management_v2_create_configuration(Outputs);
+  enum { Waiting, Applied, Failed } State = Waiting;
+  static const kde_output_configuration_v2_listener Listener = {
+      [](void *Data, kde_output_configuration_v2 *) { *static_cast<decltype(State) *>(Data) = Applied; },
+      [](void *Data, kde_output_configuration_v2 *) { *static_cast<decltype(State) *>(Data) = Failed; }};
+  kde_output_configuration_v2_add_listener(Configuration, &Listener, &State);
+  kde_output_configuration_v2_scale(Configuration, Output, wl_fixed_from_double(Scale));
+  kde_output_configuration_v2_apply(Configuration);
+  while (State == Waiting)
+    if (wl_display_dispatch(Display) < 0)
+      break;
+  kde_output_configuration_v2_destroy(Configuration);
+  if (State != Applied)
+    throw std::runtime_error("KWin did not take the scale " + std::to_string(Scale));
+  FScale = Scale;
+}
+
+void THeadlessKWin::KeyDown(int Code) {
+  org_kde_kwin_fake_input_keyboard_key(Input, Code, WL_KEYBOARD_KEY_STATE_PRESSED);
+  Flush();
+}
+
+void THeadlessKWin::KeyUp(int Code) {
+  org_kde_kwin_fake_input_keyboard_key(Input, Code, WL_KEYBOARD_KEY_STATE_RELEASED);
+  Flush();
+}
+
+void THeadlessKWin::Key(int Code) {
+  KeyDown(Code);
+  KeyUp(Code);
+}
+
+TPicture THeadlessKWin::Screenshot() {
+  GError *Error = nullptr;
+  GDBusConnection *Bus = g_dbus_connection_new_for_address_sync(
+      BusAddress.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &Error);
+  if (!Bus) {
+    const std::string Message = Error->message;
+    g_error_free(Error);
+    throw std::runtime_error("no session bus: " + Message);
+  }
+  int Pipe[2];
+  if (pipe2(Pipe, O_CLOEXEC) != 0) {
+    g_object_unref(Bus);
+    throw std::runtime_error("no pipe");
+  }
+  GUnixFDList *Fds = g_unix_fd_list_new_from_array(&Pipe[1], 1); // takes the write end
+  GVariantBuilder Options;
+  g_variant_builder_init(&Options, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&Options, "{sv}", "native-resolution", g_variant_new_boolean(TRUE));
+  GVariant *Reply = g_dbus_connection_call_with_unix_fd_list_sync(
+      Bus, "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureActiveScreen",
+      g_variant_new("(a{sv}h)", &Options, 0), G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NONE, 20000, Fds,
+      nullptr, nullptr, &Error);
+  g_object_unref(Fds);
+  g_object_unref(Bus);
+  std::string Data;
+  if (Reply) {
+    char Chunk[65536];
+    for (ssize_t Got; (Got = read(Pipe[0], Chunk, sizeof Chunk)) != 0;)
+      if (Got > 0)
+        Data.append(Chunk, std::size_t(Got));
+      else if (errno != EINTR)
+        break;
+  }
+  close(Pipe[0]);
+  if (!Reply) {
+    const std::string Message = Error->message;
+    g_error_free(Error);
+    throw std::runtime_error("no screenshot: " + Message);
+  }
+  GVariant *Results = g_variant_get_child_value(Reply, 0);
+  guint32 Width = 0, Height = 0, Stride = 0, Format = 0;
+  g_variant_lookup(Results, "width", "u", &Width);
+  g_variant_lookup(Results, "height", "u", &Height);
+  g_variant_lookup(Results, "stride", "u", &Stride);
+  g_variant_lookup(Results, "format", "u", &Format);
+  g_variant_unref(Results);
+  g_variant_unref(Reply);
+  if (!Width || !Height || Data.size() < std::size_t(Stride) * Height)
+    throw std::runtime_error("a screenshot cut short");
+  // QImage's formats: 4 to 6 are 0xAARRGGBB words, 16 to 18 R, G, B, A bytes.
+  const bool Words = Format >= 4 && Format <= 6, Bytes = Format >= 16 && Format <= 18;
+  if (!Words && !Bytes)
+    throw std::runtime_error("a screenshot in format " + std::to_string(Format));
+  TPicture Shot{int(Width), int(Height), std::vector<TColor>(std::size_t(Width) * Height)};
+  for (guint32 Y = 0; Y < Height; ++Y)
+    for (guint32 X = 0; X < Width; ++X) {
+      const auto *P = reinterpret_cast<const unsigned char *>(Data.data()) + std::size_t(Y) * Stride + X * 4;
+      const unsigned R = Words ? P[2] : P[0], G = P[1], B = Words ? P[0] : P[2];
+      Shot.At(int(X), int(Y)) = R | G << 8 | B << 16;
+    }
+  return Shot;
+}
