@@ -25,18 +25,27 @@ void TManagedWindowTest::ExpectTheFramesPlaceAndSize() {
   EXPECT_EQ(Button2, (TRect{440, 373, 73, 33}));
 }
 
-void TManagedWindowTest::ExpectTheLineExactlyAndCloseFromTheFrame() {
+TPicture TManagedWindowTest::ThePhotographWhereTheFrameSettled() {
   // Once the frame is where the form says, the client area is where it
   // stays. The fixture may have found the window still on its way there (a
   // window manager that lets it settle before the frame comes, as KWin on
   // Wayland may): the window is looked at where it is now.
-  ASSERT_TRUE(::WaitFor([&] { return Session->OuterArea(TopLevel) == FormOuter; }, ChangeTimeout));
+  EXPECT_TRUE(::WaitFor([&] { return Session->OuterArea(TopLevel) == FormOuter; }, ChangeTimeout));
   const std::optional<TRect> Area = Session->AreaOnScreen(TopLevel);
-  ASSERT_TRUE(Area);
+  if (!Area) {
+    ADD_FAILURE() << "the window is not on the screen";
+    return {};
+  }
   Outer = Client = *Area;
   const TPicture Picture = StretchedPicture(Client.Width, Client.Height);
-  ASSERT_TRUE(WaitForScreen(Picture, "the photograph, stretched over the client area"));
+  EXPECT_TRUE(WaitForScreen(Picture, "the photograph, stretched over the client area"));
   ExpectOnScreen(Picture, "the photograph, stretched over the client area");
+  return Picture;
+}
+
+void TManagedWindowTest::ExpectTheLineExactlyAndCloseFromTheFrame() {
+  const TPicture Picture = ThePhotographWhereTheFrameSettled();
+  ASSERT_FALSE(HasFailure());
 
   Click(Button1.Left + Button1.Width / 2, Button1.Top + Button1.Height / 2);
   const TPicture Line = WithWrites(Picture, OneStepWrites(0));

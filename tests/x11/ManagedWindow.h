@@ -24,6 +24,11 @@ protected:
   // program quietly.
   void ExpectTheLineExactlyAndCloseFromTheFrame();
 
+  // Waits for the frame to be where the form says and for the photograph
+  // in the client area, looked at where the window is now (the fixture may
+  // have found it still on its way there); returns the photograph as shown.
+  TPicture ThePhotographWhereTheFrameSettled();
+
   // Where the screen the user sees is not what the X server holds (a
   // compositor shows it), the test waits there too for Expected in the
   // client area: by default the server's screenshots are the screen.

@@ -95,12 +95,8 @@ TEST_P(TManagedWindow, ShowsTheLineExactlyAndClosesFromTheFrame) { ExpectTheLine
 // with no window manager: Space takes One Step, it does not start the
 // animation.
 TEST_P(TManagedWindow, SpacePressesTheFirstButtonInTabOrder) {
-  ASSERT_TRUE(::WaitFor([&] { return Session->OuterArea(TopLevel) == FormOuter; }, ChangeTimeout));
-  const std::optional<TRect> Area = Session->AreaOnScreen(TopLevel);
-  ASSERT_TRUE(Area);
-  Client = *Area;
-  const TPicture Picture = StretchedPicture(Client.Width, Client.Height);
-  ASSERT_TRUE(WaitForScreen(Picture, "the photograph, stretched over the client area"));
+  const TPicture Picture = ThePhotographWhereTheFrameSettled();
+  ASSERT_FALSE(HasFailure());
   PressKey(XK_space);
   EXPECT_TRUE(WaitForScreen(WithWrites(Picture, OneStepWrites(0)), "the line of the first step"));
 }
