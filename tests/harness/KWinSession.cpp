@@ -100,6 +100,19 @@ bool HasOwner(GDBusConnection *Connection, const char *Name) {
   return Owned;
 }
 
+// Whether KWin's screenshot service is up: its effect registers it on the
+// bus a while after KWin has taken its name, later still on a busy machine.
+bool ScreenshotsServed(GDBusConnection *Connection) {
+  TGError Error;
+  TGVariant Reply;
+  Reply.Value = g_dbus_connection_call_sync(Connection, "org.kde.KWin", "/org/kde/KWin/ScreenShot2",
+                                            "org.freedesktop.DBus.Properties", "Get",
+                                            g_variant_new("(ss)", "org.kde.KWin.ScreenShot2", "Version"),
+                                            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                                            &Error.Error);
+  return Reply.Value != nullptr;
+}
+
 // A whole number from the screenshot's description, whichever integer type
 // KWin gave it.
 std::optional<long long> Number(GVariant *Results, const char *Key) {
@@ -252,7 +265,11 @@ TKWinSession::TKWinSession(const TKWinSessionOptions &Options) {
         FXDisplay = Display;
       }
       Step = "org.kde.KWin on the bus";
-      return HasOwner(Connect(Bus->Address()).Object, "org.kde.KWin");
+      const TGObject<GDBusConnection> Connection = Connect(Bus->Address());
+      if (!HasOwner(Connection.Object, "org.kde.KWin"))
+        return false;
+      Step = "KWin's screenshots";
+      return ScreenshotsServed(Connection.Object);
     };
     const bool Up = WaitFor(Ready, Options.StartTimeout, 100ms);
     if (!KWin->Running())

@@ -3,7 +3,7 @@
 // (a virtual output of the size and scale asked for), in a private runtime
 // folder, with a D-Bus session bus of its own, and, when asked, XWayland for
 // X programs. The session is up when its Wayland socket accepts connections,
-// XWayland's too, and KWin answers on the bus; whole-screen screenshots come
+// XWayland's too, and KWin serves its screenshots on the bus; whole-screen screenshots come
 // from KWin itself (org.kde.KWin.ScreenShot2), in device pixels, as the user
 // sees the screen. Everything it starts goes with it.
 //
