@@ -295,10 +295,24 @@ async function openFileInWebKit(file, { ratio = 1, width = 800, height = 600 } =
     session.version = created.capabilities.browserVersion;
     await session.command('POST', '/timeouts', { script: REQUEST_TIMEOUT, pageLoad: REQUEST_TIMEOUT });
     await session.command('POST', '/window/rect', { x: 0, y: 0, width, height });
-    await session.command('POST', '/url', { url: pathToFileURL(path.resolve(file)).href });
+    // Under load a fresh MiniBrowser has answered its first navigation with
+    // an "unknown error" and no message, the page not loaded; asked again,
+    // it loads it. Any other error, or a third such answer, ends the test.
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        await session.command('POST', '/url', { url: pathToFileURL(path.resolve(file)).href });
+        break;
+      } catch (error) {
+        if (attempt === 3 || !/: unknown error: $/.test(error.message)) throw error;
+      }
+    }
     return session;
   } catch (error) {
+    // What the driver and the browser said, before their folder goes.
+    let said = '';
+    try { said = fs.readFileSync(path.join(session.folder, 'output.log'), 'utf8').trim().split('\n').slice(-20).join('\n'); } catch { /* none */ }
     await session.close();
+    if (said) error.message += `\nWebKitWebDriver and MiniBrowser said:\n${said}`;
     throw error;
   }
 }
