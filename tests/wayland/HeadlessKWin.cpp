@@ -36,7 +36,17 @@ struct TBound {
   org_kde_kwin_fake_input *Input = nullptr;
   kde_output_management_v2 *Outputs = nullptr;
   kde_output_device_v2 *Output = nullptr;
+  std::vector<wl_proxy *> *Modes = nullptr;
 };
+
+// The output's events are not listened to (the test sets, never reads),
+// except for the mode objects its "mode" events make, kept to be destroyed.
+int OutputEvent(const void *, void *Target, std::uint32_t, const wl_message *Message, wl_argument *Arguments) {
+  auto &Modes = *static_cast<std::vector<wl_proxy *> *>(wl_proxy_get_user_data(static_cast<wl_proxy *>(Target)));
+  if (std::string_view(Message->name) == "mode" && Arguments[0].o)
+    Modes.push_back(reinterpret_cast<wl_proxy *>(Arguments[0].o));
+  return 0;
+}
 
 void Global(void *Data, wl_registry *Registry, std::uint32_t Name, const char *Interface, std::uint32_t Version) {
   auto &Bound = *static_cast<TBound *>(Data);
@@ -47,10 +57,11 @@ void Global(void *Data, wl_registry *Registry, std::uint32_t Name, const char *I
   else if (I == kde_output_management_v2_interface.name)
     Bound.Outputs = static_cast<kde_output_management_v2 *>(
         wl_registry_bind(Registry, Name, &kde_output_management_v2_interface, 1));
-  else if (I == kde_output_device_v2_interface.name && !Bound.Output)
-    // Its events (modes, settings) are not listened to: the test sets, never reads.
+  else if (I == kde_output_device_v2_interface.name && !Bound.Output) {
     Bound.Output = static_cast<kde_output_device_v2 *>(
         wl_registry_bind(Registry, Name, &kde_output_device_v2_interface, 1));
+    wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy *>(Bound.Output), OutputEvent, nullptr, Bound.Modes);
+  }
 }
 void GlobalRemove(void *, wl_registry *, std::uint32_t) {}
 const wl_registry_listener RegistryListener = {Global, GlobalRemove};
@@ -89,6 +100,7 @@ THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), F
           return false;
         wl_registry *Registry = wl_display_get_registry(Display);
         TBound Bound;
+        Bound.Modes = &Modes;
         wl_registry_add_listener(Registry, &RegistryListener, &Bound);
         wl_display_roundtrip(Display);
         wl_registry_destroy(Registry);
@@ -97,6 +109,7 @@ THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), F
         Output = Bound.Output;
         if (Input && Outputs && Output)
           return true;
+        ForgetBound();
         wl_display_disconnect(Display);
         Display = nullptr;
         return false;
@@ -123,13 +136,25 @@ THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), F
     throw std::runtime_error("KWin gives no screenshots: " + Log());
 }
 
-THeadlessKWin::~THeadlessKWin() {
+// The objects bound on our connection, destroyed before it goes: a
+// disconnection frees none of them.
+void THeadlessKWin::ForgetBound() {
   if (Input)
     org_kde_kwin_fake_input_destroy(Input);
+  for (wl_proxy *Mode : Modes)
+    wl_proxy_destroy(Mode);
   if (Output)
     kde_output_device_v2_destroy(Output);
   if (Outputs)
     kde_output_management_v2_destroy(Outputs);
+  Input = nullptr;
+  Modes.clear();
+  Output = nullptr;
+  Outputs = nullptr;
+}
+
+THeadlessKWin::~THeadlessKWin() {
+  ForgetBound();
   if (Display)
     wl_display_disconnect(Display);
   // The session's process group: dbus-run-session, its bus, KWin.

@@ -48,6 +48,7 @@ public:
   std::string Log() const;
 
 private:
+  void ForgetBound();
   void Flush();
 
   double FScale;
@@ -59,4 +60,7 @@ private:
   org_kde_kwin_fake_input *Input = nullptr;
   kde_output_management_v2 *Outputs = nullptr;
   kde_output_device_v2 *Output = nullptr; // the one virtual output
+  // The output's modes: the compositor makes one object for each, which is
+  // ours to destroy.
+  std::vector<struct wl_proxy *> Modes;
 };
