@@ -64,6 +64,20 @@ bool SameOutside(const TPicture &A, const TPicture &B, const std::vector<TRect> 
   return Same;
 }
 
+std::optional<std::pair<int, int>> FindPicture(const TPicture &Shot, const TPicture &Picture,
+                                               const std::vector<TRect> &Holes) {
+  const int Probes[][2] = {{0, 0}, {Picture.Width - 1, 0}, {0, Picture.Height - 1}, {Picture.Width / 3, Picture.Height / 3}};
+  for (int Y = 0; Y + Picture.Height <= Shot.Height; ++Y)
+    for (int X = 0; X + Picture.Width <= Shot.Width; ++X) {
+      bool Candidate = true;
+      for (const auto &[Px, Py] : Probes)
+        Candidate = Candidate && Shot.At(X + Px, Y + Py) == Picture.At(Px, Py);
+      if (Candidate && SameOutside(Crop(Shot, {X, Y, Picture.Width, Picture.Height}), Picture, Holes))
+        return std::make_pair(X, Y);
+    }
+  return std::nullopt;
+}
+
 std::size_t Differences(const TPicture &A, const TPicture &B, const std::vector<TRect> &Holes) {
   if (!SameSize(A, B))
     return std::max(A.Pixels.size(), B.Pixels.size());

@@ -14,6 +14,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TRect {
@@ -45,6 +46,12 @@ TPicture Crop(const TPicture &Picture, const TRect &Area);
 
 // Whether A and B agree everywhere outside Holes.
 bool SameOutside(const TPicture &A, const TPicture &B, const std::vector<TRect> &Holes = {});
+
+// Where Picture lies in Shot (outside Holes it agrees pixel for pixel), as
+// the top left of the place, if anywhere: a window found on a whole
+// screenshot. A few of its pixels first rule out most places.
+std::optional<std::pair<int, int>> FindPicture(const TPicture &Shot, const TPicture &Picture,
+                                               const std::vector<TRect> &Holes = {});
 
 // How many pixels of A and B differ outside Holes. Pictures of two sizes
 // differ everywhere: the count is then the larger one's pixels.

@@ -5,10 +5,12 @@
 #include "fake-input-client.h"
 #include "kde-output-device-v2-client.h"
 #include "kde-output-management-v2-client.h"
+#include "plasma-window-management-client.h"
 
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 #include <linux/input-event-codes.h>
+#include <poll.h>
 #include <wayland-client.h>
 
 #include <fcntl.h>
@@ -16,11 +18,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+// A window of KWin's list: when we heard of it, and its process.
+struct TKWinListedWindow {
+  wl_proxy *Window = nullptr;
+  TClock::time_point Heard;
+  pid_t Pid = 0;
+};
 
 namespace {
 
@@ -37,7 +47,32 @@ struct TBound {
   kde_output_management_v2 *Outputs = nullptr;
   kde_output_device_v2 *Output = nullptr;
   std::vector<wl_proxy *> *Modes = nullptr;
+  org_kde_plasma_window_management *WindowList = nullptr;
+  std::vector<std::unique_ptr<TKWinListedWindow>> *Windows = nullptr;
 };
+
+// Of a listed window, only its process is wanted.
+int ListedWindowEvent(const void *, void *Target, std::uint32_t, const wl_message *Message, wl_argument *Arguments) {
+  auto &Window = *static_cast<TKWinListedWindow *>(wl_proxy_get_user_data(static_cast<wl_proxy *>(Target)));
+  if (std::string_view(Message->name) == "pid_changed")
+    Window.Pid = static_cast<pid_t>(Arguments[0].u);
+  return 0;
+}
+
+// A window mapped: noted the moment it is read, asked for its process.
+int WindowListEvent(const void *, void *Target, std::uint32_t, const wl_message *Message, wl_argument *Arguments) {
+  if (std::string_view(Message->name) != "window")
+    return 0;
+  auto &Windows =
+      *static_cast<std::vector<std::unique_ptr<TKWinListedWindow>> *>(wl_proxy_get_user_data(static_cast<wl_proxy *>(Target)));
+  auto Window = std::make_unique<TKWinListedWindow>();
+  Window->Heard = TClock::now();
+  Window->Window = reinterpret_cast<wl_proxy *>(
+      org_kde_plasma_window_management_get_window(static_cast<org_kde_plasma_window_management *>(Target), Arguments[0].u));
+  wl_proxy_add_dispatcher(Window->Window, ListedWindowEvent, nullptr, Window.get());
+  Windows.push_back(std::move(Window));
+  return 0;
+}
 
 // The output's events are not listened to (the test sets, never reads),
 // except for the mode objects its "mode" events make, kept to be destroyed.
@@ -61,6 +96,11 @@ void Global(void *Data, wl_registry *Registry, std::uint32_t Name, const char *I
     Bound.Output = static_cast<kde_output_device_v2 *>(
         wl_registry_bind(Registry, Name, &kde_output_device_v2_interface, 1));
     wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy *>(Bound.Output), OutputEvent, nullptr, Bound.Modes);
+  } else if (I == org_kde_plasma_window_management_interface.name) {
+    // Version 1: the window event, the process of each; no more is read.
+    Bound.WindowList = static_cast<org_kde_plasma_window_management *>(
+        wl_registry_bind(Registry, Name, &org_kde_plasma_window_management_interface, 1));
+    wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy *>(Bound.WindowList), WindowListEvent, nullptr, Bound.Windows);
   }
 }
 void GlobalRemove(void *, wl_registry *, std::uint32_t) {}
@@ -101,12 +141,14 @@ THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), F
         wl_registry *Registry = wl_display_get_registry(Display);
         TBound Bound;
         Bound.Modes = &Modes;
+        Bound.Windows = &Windows;
         wl_registry_add_listener(Registry, &RegistryListener, &Bound);
         wl_display_roundtrip(Display);
         wl_registry_destroy(Registry);
         Input = Bound.Input;
         Outputs = Bound.Outputs;
         Output = Bound.Output;
+        WindowList = Bound.WindowList;
         if (Input && Outputs && Output)
           return true;
         ForgetBound();
@@ -147,6 +189,13 @@ void THeadlessKWin::ForgetBound() {
     kde_output_device_v2_destroy(Output);
   if (Outputs)
     kde_output_management_v2_destroy(Outputs);
+  // Version 1 of the window list has no destructor requests.
+  for (const auto &Window : Windows)
+    wl_proxy_destroy(Window->Window);
+  if (WindowList)
+    wl_proxy_destroy(reinterpret_cast<wl_proxy *>(WindowList));
+  Windows.clear();
+  WindowList = nullptr;
   Input = nullptr;
   Modes.clear();
   Output = nullptr;
@@ -171,6 +220,59 @@ THeadlessKWin::~THeadlessKWin() {
 
 std::vector<std::string> THeadlessKWin::Environment() const {
   return {"WAYLAND_DISPLAY=" + Socket, "XDG_RUNTIME_DIR=" + Folder.string(), "DISPLAY", "XDG_SESSION_TYPE"};
+}
+
+std::optional<TClock::time_point> THeadlessKWin::WaitForWindowOf(pid_t Pid, TDuration Timeout) {
+  if (!WindowList)
+    throw std::runtime_error("KWin offers no window list");
+  const auto Until = TClock::now() + Timeout;
+  for (;;) {
+    // Read what has come, the moment it comes: the window event is timed
+    // as it is dispatched.
+    while (wl_display_prepare_read(Display) != 0)
+      wl_display_dispatch_pending(Display);
+    wl_display_flush(Display);
+    const auto Left = std::chrono::duration_cast<TDuration>(Until - TClock::now()).count();
+    pollfd Fd{wl_display_get_fd(Display), POLLIN, 0};
+    if (poll(&Fd, 1, static_cast<int>(std::clamp<long long>(Left, 0, 100))) > 0) {
+      if (wl_display_read_events(Display) < 0)
+        throw std::runtime_error("KWin closed the connection");
+    } else
+      wl_display_cancel_read(Display);
+    if (wl_display_dispatch_pending(Display) < 0)
+      throw std::runtime_error("KWin closed the connection");
+    for (const auto &Window : Windows)
+      if (Window->Pid == Pid)
+        return Window->Heard;
+    if (TClock::now() >= Until)
+      return std::nullopt;
+  }
+}
+
+pid_t THeadlessKWin::KWinPid() const {
+  // The shell that wrote the bus's address became KWin (exec): the child of
+  // dbus-run-session that runs our copy of kwin_wayland.
+  const std::string Copy = (Folder / "kwin_wayland").string();
+  for (const auto &Entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream Stat(Entry.path() / "stat");
+    std::string Line;
+    std::getline(Stat, Line);
+    // pid (comm) state ppid ...: the command may hold spaces and brackets.
+    const std::size_t Close = Line.rfind(')');
+    if (Close == std::string::npos)
+      continue;
+    std::istringstream Rest(Line.substr(Close + 1));
+    std::string State;
+    pid_t Parent = 0;
+    Rest >> State >> Parent;
+    std::error_code Error;
+    if (Parent == Session->Pid() && std::filesystem::read_symlink(Entry.path() / "exe", Error).string() == Copy)
+      return static_cast<pid_t>(std::stoi(Name));
+  }
+  throw std::runtime_error("KWin's process is not there: " + Log());
 }
 
 std::string THeadlessKWin::Log() const { return Session ? Session->Stdout() + Session->Stderr() : ""; }

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct wl_display;
 struct org_kde_kwin_fake_input;
 struct kde_output_management_v2;
 struct kde_output_device_v2;
+struct org_kde_plasma_window_management;
+struct TKWinListedWindow;
 
 class THeadlessKWin {
 public:
@@ -47,6 +50,15 @@ public:
 
   std::string Log() const;
 
+  // When this connection heard from KWin that a window of the process Pid
+  // was mapped (its first frame is KWin's to show), waiting for it up to
+  // Timeout; none when it was not within Timeout.
+  std::optional<TClock::time_point> WaitForWindowOf(pid_t Pid, TDuration Timeout);
+
+  // KWin's own process (the session's others are the bus and its runner),
+  // for what it spends: its CPU and memory.
+  pid_t KWinPid() const;
+
 private:
   void ForgetBound();
   void Flush();
@@ -63,4 +75,8 @@ private:
   // The output's modes: the compositor makes one object for each, which is
   // ours to destroy.
   std::vector<struct wl_proxy *> Modes;
+  // KWin's window list: each window mapped since we bound it, when we heard
+  // of it, and its process once KWin has said.
+  org_kde_plasma_window_management *WindowList = nullptr;
+  std::vector<std::unique_ptr<TKWinListedWindow>> Windows;
 };

@@ -34,22 +34,6 @@ TRect ScaledRect(int Left, int Top, int Width, int Height, int Dpi) {
   return {Scaled(Left, Dpi), Scaled(Top, Dpi), Scaled(Width, Dpi), Scaled(Height, Dpi)};
 }
 
-// Where Picture lies in Shot (outside Holes it agrees pixel for pixel), if
-// anywhere. A few of its pixels first rule out most places.
-std::optional<std::pair<int, int>> Find(const TPicture &Shot, const TPicture &Picture,
-                                        const std::vector<TRect> &Holes) {
-  const int Probes[][2] = {{0, 0}, {Picture.Width - 1, 0}, {0, Picture.Height - 1}, {Picture.Width / 3, Picture.Height / 3}};
-  for (int Y = 0; Y + Picture.Height <= Shot.Height; ++Y)
-    for (int X = 0; X + Picture.Width <= Shot.Width; ++X) {
-      bool Candidate = true;
-      for (const auto &[Px, Py] : Probes)
-        Candidate = Candidate && Shot.At(X + Px, Y + Py) == Picture.At(Px, Py);
-      if (Candidate && SameOutside(Crop(Shot, {X, Y, Picture.Width, Picture.Height}), Picture, Holes))
-        return std::make_pair(X, Y);
-    }
-  return std::nullopt;
-}
-
 // The Wayland program on a KWin of its own, looked at through screenshots
 // of its client area and driven by KWin's fake input.
 class TWaylandProgramTest : public ::testing::Test {
@@ -90,7 +74,7 @@ protected:
         [&] {
           Last = KWin->Screenshot();
           if (!At)
-            At = Find(Last, Expected, Buttons);
+            At = FindPicture(Last, Expected, Buttons);
           return At && SameOutside(Crop(Last, {At->first, At->second, Width, Height}), Expected, Buttons);
         },
         60s, 100ms);
