@@ -117,9 +117,10 @@ TColor BaselineSeen() {
 
 // The animation's cycle as the program's window keeps it, for the bare
 // client: the writes inside the window and off the buttons, as device
-// pixels, and their area.
+// pixels, and their area. Prints how large a tick is.
 void WriteTicks(const std::filesystem::path &File) {
   std::ofstream Out(File, std::ios::binary);
+  std::size_t Largest = 0, Area = 0;
   for (int N = 0; N < TickCycle; ++N) {
     std::vector<TBaselineWrite> Writes;
     int Left = Width, Top = Height, Right = 0, Bottom = 0;
@@ -136,12 +137,16 @@ void WriteTicks(const std::filesystem::path &File) {
       Bottom = std::max(Bottom, W.Y + 1);
     }
     const std::int32_t Head[5] = {static_cast<std::int32_t>(Writes.size()), Left, Top, Right - Left, Bottom - Top};
+    Largest = std::max(Largest, Writes.size());
+    Area = std::max(Area, std::size_t(Right - Left) * std::size_t(Bottom - Top));
     Out.write(reinterpret_cast<const char *>(Head), sizeof Head);
     Out.write(reinterpret_cast<const char *>(Writes.data()),
               static_cast<std::streamsize>(Writes.size() * sizeof(TBaselineWrite)));
   }
   if (!Out.flush())
     throw std::runtime_error("cannot write " + File.string());
+  std::printf("A tick: up to %zu pixel writes in the window; its damage, up to %zu pixels, %.0f %% of the window\n",
+              Largest, Area, 100.0 * static_cast<double>(Area) / (Width * Height));
 }
 
 struct TStartup {

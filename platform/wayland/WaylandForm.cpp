@@ -116,8 +116,8 @@ void TFormWindow::Paint(TControl &Control) {
 
 TButton *TFormWindow::ButtonAt(int X, int Y) const {
   TButton *Found = nullptr; // the last one: later controls lie on top
-  for (TControl *Control : Form.Controls())
-    if (auto *Button = dynamic_cast<TButton *>(Control); Button && Button->Handle().Bounds.Contains(X, Y))
+  for (TButton *Button : FButtons)
+    if (Button->Handle().Bounds.Contains(X, Y))
       Found = Button;
   return Found;
 }
@@ -135,7 +135,13 @@ void TFormWindow::Focus(TButton *Button) {
   Present();
 }
 
+void TFormWindow::Adopt(TControl &Control) {
+  if (auto *Button = dynamic_cast<TButton *>(&Control))
+    FButtons.push_back(Button);
+}
+
 void TFormWindow::Forget(const TControl &Control) {
+  std::erase(FButtons, &Control);
   if (FFocused == &Control)
     FFocused = nullptr;
   if (FPressed == &Control)
@@ -216,7 +222,10 @@ void TForm::CreateFormWindow(const TFormDescription &D, int, int) {
   FCanvas = std::make_unique<TWindowCanvas>(*FWindow);
 }
 
-void TForm::AddControl(TControl &Control) { Control.Handle().Window = FWindow.get(); }
+void TForm::AddControl(TControl &Control) {
+  Control.Handle().Window = FWindow.get();
+  FWindow->Adopt(Control);
+}
 
 void TForm::Show() {
   FWindow->Layout();

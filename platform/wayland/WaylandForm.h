@@ -20,7 +20,9 @@ public:
   // Whether (X, Y) lies on a button: the canvas's writes leave those alone.
   bool OnButton(int X, int Y) const;
 
-  // Control is going: the window no longer points at it.
+  // Control is on the form; Forget: it is going, the window no longer
+  // points at it.
+  void Adopt(TControl &Control);
   void Forget(const TControl &Control);
 
   void MoveFocus(int Step);
@@ -47,6 +49,9 @@ private:
   std::uint32_t Colour; // where nothing else is
   TButton *FFocused = nullptr;
   TButton *FPressed = nullptr;
+  // The form's buttons in its order: the canvas asks OnButton for every
+  // pixel it writes, too often to sort the form's components each time.
+  std::vector<TButton *> FButtons;
 };
 
 // Draws a button's face: the raised frame (sunken while Pressed), the

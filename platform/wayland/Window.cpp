@@ -24,6 +24,17 @@ std::vector<TWindow *> Windows;
 // The most buffers a window keeps: one on the screen, one the compositor
 // may still be reading, one to fill.
 constexpr std::size_t MostBuffers = 3;
+
+// The smallest area holding both; an empty one holds nothing.
+TArea Bounding(const TArea &A, const TArea &B) {
+  if (A.Width <= 0 || A.Height <= 0)
+    return B;
+  if (B.Width <= 0 || B.Height <= 0)
+    return A;
+  const int Left = std::min(A.Left, B.Left), Top = std::min(A.Top, B.Top);
+  return {Left, Top, std::max(A.Left + A.Width, B.Left + B.Width) - Left,
+          std::max(A.Top + A.Height, B.Top + B.Height) - Top};
+}
 } // namespace
 
 struct TWindow::TBuffer {
@@ -33,6 +44,10 @@ struct TWindow::TBuffer {
   int Width = 0, Height = 0;
   bool Busy = false; // the compositor has it
   TWindow *Owner = nullptr;
+  // Where it differs from the image: what changed since it was last filled
+  // (all of it, new). A buffer the compositor lets go still holds the frame
+  // it showed, so only that area need be copied before it is shown again.
+  TArea Stale;
 
   static void Released(void *Data, wl_buffer *) {
     auto &Self = *static_cast<TBuffer *>(Data);
@@ -145,16 +160,7 @@ void TWindow::Resize(int Width, int Height, std::uint32_t Colour) {
 void TWindow::Damage(const TArea &A) {
   if (A.Width <= 0 || A.Height <= 0)
     return;
-  if (FDamage.Width <= 0) {
-    FDamage = A;
-    return;
-  }
-  const int Right = std::max(FDamage.Left + FDamage.Width, A.Left + A.Width);
-  const int Bottom = std::max(FDamage.Top + FDamage.Height, A.Top + A.Height);
-  FDamage.Left = std::min(FDamage.Left, A.Left);
-  FDamage.Top = std::min(FDamage.Top, A.Top);
-  FDamage.Width = Right - FDamage.Left;
-  FDamage.Height = Bottom - FDamage.Top;
+  FDamage = Bounding(FDamage, A);
 }
 
 TWindow::TBuffer *TWindow::FreeBuffer() {
@@ -174,6 +180,7 @@ TWindow::TBuffer *TWindow::FreeBuffer() {
   Buffer->Owner = this;
   Buffer->Width = FWidth;
   Buffer->Height = FHeight;
+  Buffer->Stale = {0, 0, FWidth, FHeight};
   Buffer->Size = std::size_t(FWidth) * FHeight * 4;
   const int Fd = memfd_create("tamborel", MFD_CLOEXEC);
   if (Fd < 0)
@@ -205,7 +212,18 @@ void TWindow::Present() {
     FPresentOwed = true; // when the compositor lets one go
     return;
   }
-  std::memcpy(Buffer->Data, FImage.data(), Buffer->Size);
+  // Every buffer now lags the image by this change too; the one shown
+  // catches up, row by row over its stale area: an animation tick's area
+  // is half the window (docs/performance.md).
+  for (TBuffer *B : FBuffers)
+    B->Stale = Bounding(B->Stale, FDamage);
+  const TArea &S = Buffer->Stale;
+  const int Left = std::max(0, S.Left), Right = std::min(FWidth, S.Left + S.Width);
+  auto *Pixels = static_cast<std::uint32_t *>(Buffer->Data);
+  for (int Y = std::max(0, S.Top); Y < std::min(FHeight, S.Top + S.Height) && Left < Right; ++Y)
+    std::memcpy(Pixels + std::size_t(Y) * FWidth + Left, FImage.data() + std::size_t(Y) * FWidth + Left,
+                std::size_t(Right - Left) * sizeof(std::uint32_t));
+  Buffer->Stale = {};
   Buffer->Busy = true;
   if (FSizeChanged) {
     if (FViewport) {

@@ -4,8 +4,8 @@
 // protocol the image is the window's device size and the viewport's
 // destination its logical size; on a compositor of integer scales only, the
 // image is the logical size times the output's scale, told by the buffer
-// scale. The image lives in memory; Present copies it into a shared-memory
-// buffer the compositor is not reading and commits it.
+// scale. The image lives in memory; Present copies what changed into a
+// shared-memory buffer the compositor is not reading and commits it.
 
 #include <cstdint>
 #include <string>
