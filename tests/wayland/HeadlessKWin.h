@@ -48,6 +48,8 @@ public:
   std::string Log() const;
 
 private:
+  void Start(double Scale, TDuration Timeout);
+  void Close();
   void ForgetBound();
   void Flush();
 
