@@ -6,6 +6,7 @@
 
 #include "ExpectedPictures.h"
 #include "HeadlessKWin.h"
+#include "HeadlessSway.h"
 #include "Process.h"
 #include "Wait.h"
 
@@ -58,8 +59,15 @@ protected:
              std::vector<std::string> Environment = {}) {
     LayOut(Scale);
     KWin = std::make_unique<THeadlessKWin>(Scale.Factor);
+    Run(*KWin, Executable, std::move(Environment));
+  }
+
+  // The program on Compositor, which the test has started.
+  void Run(THeadlessCompositor &Compositor, const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE,
+           std::vector<std::string> Environment = {}) {
+    Screen = &Compositor;
     TProcessOptions Options;
-    Options.Environment = KWin->Environment();
+    Options.Environment = Compositor.Environment();
     Options.Environment.insert(Options.Environment.end(), Environment.begin(), Environment.end());
     Program = std::make_unique<TProcess>(Executable, std::vector<std::string>{}, Options);
   }
@@ -79,7 +87,9 @@ protected:
     if (Program)
       Program->Stop(SIGTERM);
     Program.reset();
+    Screen = nullptr;
     KWin.reset();
+    Sway.reset();
   }
 
   // Waits until the client area shows Expected outside the buttons; the
@@ -88,7 +98,7 @@ protected:
     TPicture Last;
     const bool Seen = WaitFor(
         [&] {
-          Last = KWin->Screenshot();
+          Last = Screen->Screenshot();
           if (!At)
             At = Find(Last, Expected, Buttons);
           return At && SameOutside(Crop(Last, {At->first, At->second, Width, Height}), Expected, Buttons);
@@ -108,7 +118,7 @@ protected:
     std::optional<int> First, Second;
     const bool Seen = WaitFor(
         [&] {
-          const TPicture Shot = Crop(KWin->Screenshot(), {At->first, At->second, Width, Height});
+          const TPicture Shot = Crop(Screen->Screenshot(), {At->first, At->second, Width, Height});
           const std::optional<int> Frame = FrameShown(Frames, Shot, Buttons);
           if (Frame && !First)
             First = Frame;
@@ -123,13 +133,15 @@ protected:
   }
 
   void Click(const TRect &Button) {
-    KWin->Click(At->first + Button.Left + Button.Width / 2, At->second + Button.Top + Button.Height / 2);
+    Screen->Click(At->first + Button.Left + Button.Width / 2, At->second + Button.Top + Button.Height / 2);
   }
 
   int Width = 0, Height = 0;
   TRect OneStep, StartStop;
   std::vector<TRect> Buttons;
   std::unique_ptr<THeadlessKWin> KWin;
+  std::unique_ptr<THeadlessSway> Sway;
+  THeadlessCompositor *Screen = nullptr; // the one the program runs on
   std::unique_ptr<TProcess> Program;
   std::optional<std::pair<int, int>> At; // the client area's top left on the screen
 };
@@ -237,6 +249,22 @@ TEST_F(TWaylandProgramTest, AScaleChangeLaysTheWindowOutAgainExactly) {
   ASSERT_TRUE(Shows(Rescaled));
   Click(OneStep);
   EXPECT_TRUE(Shows(WithWrites(Rescaled, OneStepWrites(1), Buttons)));
+}
+
+// A compositor of integer scales only (sway: no fractional-scale protocol)
+// at scale 2: the program says so with the buffer scale, and its window is
+// exact in device pixels there too, laid out at 192 dpi.
+TEST_F(TWaylandProgramTest, AnIntegerScaleCompositorShowsTheWindowInDevicePixels) {
+  LayOut({2, 192});
+  Sway = std::make_unique<THeadlessSway>(2);
+  Run(*Sway);
+  TPicture Expected = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Expected));
+  for (int K = 0; K < 2; ++K) {
+    Click(OneStep);
+    Expected = WithWrites(Expected, OneStepWrites(K), Buttons);
+    ASSERT_TRUE(Shows(Expected)) << "after click " << K + 1;
+  }
 }
 
 // The compositor going away ends the program: one line on stderr, exit
