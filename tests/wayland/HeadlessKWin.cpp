@@ -172,13 +172,8 @@ void THeadlessKWin::Close() {
     wl_display_disconnect(Display);
   Display = nullptr;
   // The session's process group: dbus-run-session, its bus, KWin.
-  if (Session) {
-    kill(-Session->Pid(), SIGTERM);
-    if (!Session->WaitForExit(10s))
-      kill(-Session->Pid(), SIGKILL);
-    Session->Stop(SIGKILL);
-    kill(-Session->Pid(), SIGKILL);
-  }
+  if (Session)
+    Session->StopGroup(SIGTERM, 10s);
   std::error_code Ignored;
   std::filesystem::remove_all(Folder, Ignored);
 }

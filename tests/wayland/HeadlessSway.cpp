@@ -171,13 +171,8 @@ void THeadlessSway::Close() {
     wl_display_disconnect(Display);
   Pointer = Pointers = Seat = nullptr;
   Display = nullptr;
-  if (Session) {
-    kill(-Session->Pid(), SIGTERM);
-    if (!Session->WaitForExit(10s))
-      kill(-Session->Pid(), SIGKILL);
-    Session->Stop(SIGKILL);
-    kill(-Session->Pid(), SIGKILL);
-  }
+  if (Session)
+    Session->StopGroup(SIGTERM, 10s);
   std::error_code Ignored;
   std::filesystem::remove_all(Folder, Ignored);
   std::filesystem::remove_all(ShotFolder, Ignored);
