@@ -1,9 +1,10 @@
 #pragma once
 // Accessibility on X11: the program's windows and controls as TAccessible
-// objects, kept whether or not anyone listens (they cost a few bytes), and
-// the AT-SPI bridge started when accessibility is on, at start or later.
+// objects, kept whether or not anyone listens (they cost a few bytes); the
+// rest (the application, the bridge and its bus) is the Linux part's, in
+// platform/atspi/LinuxAccessibility.h, served from FLTK's event loop.
 
-#include "platform/Accessibility.h"
+#include "platform/atspi/LinuxAccessibility.h"
 
 #include <functional>
 #include <string>
@@ -43,15 +44,10 @@ private:
   TAccessible *FParent;
 };
 
-// The application: its children are the open top-level windows.
-TAccessible &AccessibleApplication();
-
-// Asks whether accessibility is on and starts the bridge if it is; else
-// watches for it to turn on. Call once the display is open.
+// Asks whether accessibility is on and starts the bridge if it is, served
+// from FLTK's loop; else watches for it to turn on. Call once the display
+// is open.
 void StartAccessibility();
 
-// The open windows, in the order they opened (the application's children).
-void AccessibleWindowOpened(TAccessible &Window);
-void AccessibleWindowClosed(TAccessible &Window);
 // The widget's accessible object (if it has one) has a new name.
 void AccessibleNameChanged(Fl_Widget &Widget);
