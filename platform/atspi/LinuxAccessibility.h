@@ -11,6 +11,37 @@
 
 #include "platform/Accessibility.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
+// A window or control of any Linux window system: what it is called, says
+// and holds, and what a click on it does, are the functions given; where it
+// is, whether it shows and has the focus, and how a press is queued, the
+// window system's.
+class TLinuxAccessible : public TAccessible {
+public:
+  TLinuxAccessible(TAccessibleRole Role, TAccessible *Parent) : FRole(Role), FParent(Parent) {}
+
+  TAccessibleRole Role() const override { return FRole; }
+  std::string Name() const override { return NameOf ? NameOf() : std::string(); }
+  std::string Description() const override { return DescriptionOf ? DescriptionOf() : std::string(); }
+  TAccessible *Parent() const override { return FParent; }
+  std::vector<TAccessible *> Children() const override {
+    return ChildrenOf ? ChildrenOf() : std::vector<TAccessible *>{};
+  }
+  bool Focusable() const override { return FRole == TAccessibleRole::PushButton; }
+
+  std::function<std::string()> NameOf, DescriptionOf;
+  std::function<std::vector<TAccessible *>()> ChildrenOf;
+  // What a click does; run from the event loop once Press has queued it.
+  std::function<void()> OnPress;
+
+private:
+  TAccessibleRole FRole;
+  TAccessible *FParent;
+};
+
 // What the shared part needs of a window system's event loop.
 class TAccessibilityLoop {
 public:

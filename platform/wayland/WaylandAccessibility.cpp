@@ -115,7 +115,8 @@ bool TWaylandAccessible::Focused() const {
 }
 
 bool TWaylandAccessible::Active() const {
-  return (FRole == TAccessibleRole::Frame || FRole == TAccessibleRole::Alert) && Wayland()->KeyboardWindow == &Window;
+  return (Role() == TAccessibleRole::Frame || Role() == TAccessibleRole::Alert) &&
+         Wayland()->KeyboardWindow == &Window;
 }
 
 bool TWaylandAccessible::Press() {

@@ -13,44 +13,29 @@
 
 class TWindow;
 
-// A window of ours, or something drawn in one. What it is called, holds and
-// covers, whether it has the focus and what a click does: the functions
-// given. It shows while its window is mapped.
-class TWaylandAccessible : public TAccessible {
+// A window of ours, or something drawn in one. It shows while its window
+// is mapped.
+class TWaylandAccessible : public TLinuxAccessible {
 public:
   TWaylandAccessible(TAccessibleRole Role, TWindow &Window, TAccessible *Parent)
-      : FRole(Role), Window(Window), FParent(Parent) {}
+      : TLinuxAccessible(Role, Parent), Window(Window) {}
   ~TWaylandAccessible() override;
 
-  TAccessibleRole Role() const override { return FRole; }
-  std::string Name() const override { return NameOf ? NameOf() : std::string(); }
-  std::string Description() const override { return DescriptionOf ? DescriptionOf() : std::string(); }
-  TAccessible *Parent() const override { return FParent; }
-  std::vector<TAccessible *> Children() const override {
-    return ChildrenOf ? ChildrenOf() : std::vector<TAccessible *>{};
-  }
   TScreenRect Extents() const override;
   bool Showing() const override;
-  bool Focusable() const override { return FRole == TAccessibleRole::PushButton; }
-  // A button: its window takes the keys typed now, and has it as its focused
-  // control.
+  // A button: its window takes the keys typed now, and has it as its
+  // focused control (IsFocused).
   bool Focused() const override;
   // A frame or an alert: it has the keyboard focus.
   bool Active() const override;
   bool Press() override;
 
-  std::function<std::string()> NameOf, DescriptionOf;
-  std::function<std::vector<TAccessible *>()> ChildrenOf;
   // Where it lies in its window, in device pixels; none: the whole window.
   std::function<TScreenRect()> PlaceOf;
   std::function<bool()> IsFocused;
-  // What a click does; run from the event loop once Press has queued it.
-  std::function<void()> OnPress;
 
 private:
-  TAccessibleRole FRole;
   TWindow &Window;
-  TAccessible *FParent;
 };
 
 // Asks whether accessibility is on and starts the bridge if it is, served

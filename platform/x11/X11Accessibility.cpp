@@ -86,7 +86,7 @@ void AccessibleNameChanged(Fl_Widget &Widget) {
 // ---- TWidgetAccessible -------------------------------------------------------------
 
 TWidgetAccessible::TWidgetAccessible(TAccessibleRole Role, Fl_Widget &Widget, TAccessible *Parent)
-    : FRole(Role), Widget(Widget), FParent(Parent) {
+    : TLinuxAccessible(Role, Parent), Widget(Widget) {
   if (const auto Found = FindNode(Widget); Found != ByWidget.end())
     Found->second = this;
   else

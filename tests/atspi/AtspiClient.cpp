@@ -1,5 +1,7 @@
 #include "AtspiClient.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -94,3 +96,113 @@ std::vector<std::string> AccessibilityLibraries(pid_t Pid) {
   return Found;
 }
 
+
+TObject TAtspiReader::WaitForApplication(const std::function<bool()> &Running, TDuration Timeout) {
+  TObject Found = Hold(nullptr);
+  const bool There = WaitPumping(
+      [&] {
+        TObject Desktop = Hold(atspi_get_desktop(0));
+        for (TObject &App : ChildrenOf(Desktop.get()))
+          if (App && NameOf(App.get()) == "Tamborel" && atspi_accessible_get_child_count(App.get(), nullptr) > 0) {
+            Found = std::move(App);
+            return true;
+          }
+        return !Running();
+      },
+      Timeout);
+  EXPECT_TRUE(There && Found) << "no application \"Tamborel\" on the accessibility bus";
+  return Found;
+}
+
+TAtspiReader::TTree TAtspiReader::TreeOf(TObject Application) {
+  TTree Tree;
+  Tree.Application = std::move(Application);
+  if (!Tree.Application)
+    return Tree;
+  std::vector<TObject> Windows = ChildrenOf(Tree.Application.get());
+  EXPECT_EQ(Windows.size(), 1u);
+  if (Windows.empty())
+    return Tree;
+  Tree.Frame = std::move(Windows.front());
+  Tree.Controls = ChildrenOf(Tree.Frame.get());
+  EXPECT_EQ(Tree.Controls.size(), 3u) << "the picture and two buttons";
+  return Tree;
+}
+
+void TAtspiReader::ExpectTheWindowsParts(const TTree &Tree) {
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  EXPECT_EQ(RoleOf(Tree.Application.get()), ATSPI_ROLE_APPLICATION);
+  EXPECT_EQ(RoleOf(Tree.Frame.get()), ATSPI_ROLE_FRAME);
+  EXPECT_EQ(NameOf(Tree.Frame.get()), "Tamborel") << "the window's caption";
+
+  AtspiAccessible *Picture = Tree.Controls[0].get(), *OneStep = Tree.Controls[1].get(),
+                  *Start = Tree.Controls[2].get();
+  EXPECT_EQ(RoleOf(Picture), ATSPI_ROLE_IMAGE);
+  EXPECT_NE(NameOf(Picture).find("espresso"), std::string::npos) << "the picture's hint: " << NameOf(Picture);
+  EXPECT_TRUE(ActionsOf(Picture).empty());
+  EXPECT_FALSE(Has(Picture, ATSPI_STATE_FOCUSABLE));
+  for (AtspiAccessible *Button : {OneStep, Start}) {
+    EXPECT_EQ(RoleOf(Button), ATSPI_ROLE_PUSH_BUTTON);
+    EXPECT_EQ(ActionsOf(Button), std::vector<std::string>{"click"});
+    EXPECT_TRUE(Has(Button, ATSPI_STATE_FOCUSABLE));
+  }
+  EXPECT_EQ(NameOf(OneStep), "One Step");
+  EXPECT_EQ(NameOf(Start), "Start");
+
+  for (AtspiAccessible *Object : {Tree.Frame.get(), Picture, OneStep, Start})
+    for (const AtspiStateType State :
+         {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE, ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE})
+      EXPECT_TRUE(Has(Object, State)) << NameOf(Object) << ": state " << State;
+}
+
+TObject TAtspiReader::WaitForAlert(AtspiAccessible *Application, TDuration Timeout) {
+  TObject Alert = Hold(nullptr);
+  WaitPumping(
+      [&] {
+        for (TObject &Window : ChildrenOf(Application))
+          if (RoleOf(Window.get()) == ATSPI_ROLE_ALERT && Has(Window.get(), ATSPI_STATE_SHOWING))
+            Alert = std::move(Window);
+        return Alert != nullptr;
+      },
+      Timeout);
+  return Alert;
+}
+
+std::vector<TObject> TAtspiReader::ExpectAnAlertsParts(AtspiAccessible *Alert) {
+  const std::string Title = NameOf(Alert);
+  EXPECT_EQ(Title.rfind("tamborel", 0), 0u) << "the box's caption, the program's title: " << Title;
+  std::vector<TObject> Parts = ChildrenOf(Alert);
+  if (Parts.size() != 2)
+    return Parts;
+  EXPECT_EQ(RoleOf(Parts[0].get()), ATSPI_ROLE_LABEL);
+  EXPECT_FALSE(NameOf(Parts[0].get()).empty()) << "the message";
+  EXPECT_EQ(RoleOf(Parts[1].get()), ATSPI_ROLE_PUSH_BUTTON);
+  EXPECT_EQ(NameOf(Parts[1].get()), "OK");
+  EXPECT_GT(ExtentsOf(Parts[1].get()).Width, 0);
+  return Parts;
+}
+
+void TAtspiReader::Listen(std::initializer_list<const char *> Types) {
+  Listener.reset(atspi_event_listener_new(Collect, &Events, nullptr));
+  for (const char *Type : Types)
+    ASSERT_TRUE(atspi_event_listener_register(Listener.get(), Type, nullptr)) << Type;
+}
+
+bool TAtspiReader::WaitForEvent(const std::string &Type, const std::string &Source, int Detail, TDuration Timeout) {
+  const auto Seen = [&] {
+    return std::any_of(Events.begin(), Events.end(), [&](const TEvent &E) {
+      return E.Type == Type && E.Source == Source && E.Detail == Detail;
+    });
+  };
+  const bool Came = WaitPumping(Seen, Timeout);
+  EXPECT_TRUE(Came) << "no " << Type << " from \"" << Source << "\" with " << Detail;
+  return Came;
+}
+
+gboolean OnKey(AtspiDeviceEvent *Event, void *Data) {
+  auto &Keys = *static_cast<TKeys *>(Data);
+  Keys.Seen.emplace_back(Event->id, Event->type == ATSPI_KEY_PRESSED_EVENT);
+  const gboolean Consume = Keys.Consume;
+  g_boxed_free(ATSPI_TYPE_DEVICE_EVENT, Event);
+  return Consume;
+}

@@ -21,7 +21,7 @@
 
 namespace {
 
-class TWaylandAccessibleTest : public TWaylandProgramTest {
+class TWaylandAccessibleTest : public TWaylandProgramTest, protected TAtspiReader {
 protected:
   // The program on KWin at Scale with a session bus of the test's own;
   // accessibility set on or off at start (which starts the accessibility
@@ -60,59 +60,13 @@ protected:
     // a test a process, as CTest runs them.
     static const bool Started = atspi_init() >= 0;
     EXPECT_TRUE(Started);
-    TObject Found = Hold(nullptr);
-    const bool There = WaitPumping(
-        [&] {
-          TObject Desktop = Hold(atspi_get_desktop(0));
-          for (TObject &App : ChildrenOf(Desktop.get()))
-            if (App && NameOf(App.get()) == "Tamborel" && atspi_accessible_get_child_count(App.get(), nullptr) > 0) {
-              Found = std::move(App);
-              return true;
-            }
-          return !Program->Running();
-        },
-        60s);
-    EXPECT_TRUE(There && Found) << "no application \"Tamborel\" on the accessibility bus: " << Program->Stderr();
-    return Found;
+    return TAtspiReader::WaitForApplication([&] { return Program->Running(); }, 60s);
   }
 
-  // The frame and its children: the picture, One Step, Start.
-  struct TTree {
-    TObject Application = Hold(nullptr), Frame = Hold(nullptr);
-    std::vector<TObject> Controls;
-  };
-  TTree WaitForTree() {
-    TTree Tree;
-    Tree.Application = WaitForApplication();
-    if (!Tree.Application)
-      return Tree;
-    std::vector<TObject> Windows = ChildrenOf(Tree.Application.get());
-    EXPECT_EQ(Windows.size(), 1u);
-    if (Windows.empty())
-      return Tree;
-    Tree.Frame = std::move(Windows.front());
-    Tree.Controls = ChildrenOf(Tree.Frame.get());
-    EXPECT_EQ(Tree.Controls.size(), 3u) << "the picture and two buttons";
-    return Tree;
-  }
+  TTree WaitForTree() { return TreeOf(WaitForApplication()); }
 
-  void Listen(std::initializer_list<const char *> Types) {
-    Listener.reset(atspi_event_listener_new(Collect, &Events, nullptr));
-    for (const char *Type : Types)
-      ASSERT_TRUE(atspi_event_listener_register(Listener.get(), Type, nullptr)) << Type;
-  }
-
-  // Whether an event of Type from Source with Detail has come.
   bool WaitForEvent(const std::string &Type, const std::string &Source, int Detail) {
-    const bool Came = WaitPumping(
-        [&] {
-          return std::any_of(Events.begin(), Events.end(), [&](const TEvent &E) {
-            return E.Type == Type && E.Source == Source && E.Detail == Detail;
-          });
-        },
-        60s);
-    EXPECT_TRUE(Came) << "no " << Type << " from \"" << Source << "\" with " << Detail;
-    return Came;
+    return TAtspiReader::WaitForEvent(Type, Source, Detail, 60s);
   }
 
   // A button's face on the screen now.
@@ -121,8 +75,6 @@ protected:
   }
 
   std::unique_ptr<TSessionBus> Bus;
-  std::vector<TEvent> Events;
-  std::unique_ptr<AtspiEventListener, decltype(&g_object_unref)> Listener{nullptr, g_object_unref};
 };
 
 // ---- the tree -------------------------------------------------------------------------------
@@ -136,27 +88,9 @@ TEST_P(TWaylandAccessibleTree, NamesRolesStatesAndPlacesInTheWindow) {
   ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
   TTree Tree = WaitForTree();
   ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
-  EXPECT_EQ(RoleOf(Tree.Application.get()), ATSPI_ROLE_APPLICATION);
-  EXPECT_EQ(RoleOf(Tree.Frame.get()), ATSPI_ROLE_FRAME);
-  EXPECT_EQ(NameOf(Tree.Frame.get()), "Tamborel") << "the window's caption";
-
+  ExpectTheWindowsParts(Tree);
   AtspiAccessible *Picture = Tree.Controls[0].get(), *OneStepButton = Tree.Controls[1].get(),
                   *Start = Tree.Controls[2].get();
-  EXPECT_EQ(RoleOf(Picture), ATSPI_ROLE_IMAGE);
-  EXPECT_NE(NameOf(Picture).find("espresso"), std::string::npos) << "the picture's hint: " << NameOf(Picture);
-  EXPECT_TRUE(ActionsOf(Picture).empty());
-  EXPECT_FALSE(Has(Picture, ATSPI_STATE_FOCUSABLE));
-  for (AtspiAccessible *Button : {OneStepButton, Start}) {
-    EXPECT_EQ(RoleOf(Button), ATSPI_ROLE_PUSH_BUTTON);
-    EXPECT_EQ(ActionsOf(Button), std::vector<std::string>{"click"});
-    EXPECT_TRUE(Has(Button, ATSPI_STATE_FOCUSABLE));
-  }
-  EXPECT_EQ(NameOf(OneStepButton), "One Step");
-  EXPECT_EQ(NameOf(Start), "Start");
-  for (AtspiAccessible *Object : {Tree.Frame.get(), Picture, OneStepButton, Start})
-    for (const AtspiStateType State :
-         {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE, ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE})
-      EXPECT_TRUE(Has(Object, State)) << NameOf(Object) << ": state " << State;
 
   EXPECT_EQ(ExtentsOf(Tree.Frame.get()), (TRect{0, 0, Width, Height}));
   EXPECT_EQ(ExtentsOf(Picture), (TRect{0, 0, Width, Height}));
@@ -243,19 +177,6 @@ TEST_F(TWaylandAccessibleTest, ClickActionStartsAndStopsTheAnimationAndRenamesTh
 
 // ---- keys -----------------------------------------------------------------------------------
 
-struct TKeys {
-  std::vector<std::pair<unsigned long, bool>> Seen; // keysym, pressed
-  bool Consume = true;
-};
-
-gboolean OnKey(AtspiDeviceEvent *Event, void *Data) {
-  auto &Keys = *static_cast<TKeys *>(Data);
-  Keys.Seen.emplace_back(Event->id, Event->type == ATSPI_KEY_PRESSED_EVENT);
-  const gboolean Consume = Keys.Consume;
-  g_boxed_free(ATSPI_TYPE_DEVICE_EVENT, Event);
-  return Consume;
-}
-
 // xkbcommon's keysyms are X's: a screen reader's listener sees the X keysym,
 // pressed and released, and a key it consumes never reaches the window.
 TEST_F(TWaylandAccessibleTest, KeyConsumedByAnAssistiveTechnologyNeverReachesTheProgram) {
@@ -304,25 +225,10 @@ TEST_F(TWaylandAccessibleTest, MessageBoxIsAnAlertWithItsMessageAndItsButton) {
   ASSERT_TRUE(WaitPumping([&] { return Has(Tree.Frame.get(), ATSPI_STATE_ACTIVE); }, 60s));
   Listen({"window:activate", "window:deactivate"});
   ASSERT_TRUE(DoAction(Tree.Controls[2].get())) << "Start";
-  TObject Alert = Hold(nullptr);
-  ASSERT_TRUE(WaitPumping(
-      [&] {
-        for (TObject &Window : ChildrenOf(Tree.Application.get()))
-          if (RoleOf(Window.get()) == ATSPI_ROLE_ALERT && Has(Window.get(), ATSPI_STATE_SHOWING))
-            Alert = std::move(Window);
-        return Alert != nullptr;
-      },
-      60s))
-      << "no alert on the bus";
-  const std::string Title = NameOf(Alert.get());
-  EXPECT_EQ(Title.rfind("tamborel", 0), 0u) << "the box's caption, the program's title: " << Title;
-  std::vector<TObject> Parts = ChildrenOf(Alert.get());
+  TObject Alert = WaitForAlert(Tree.Application.get(), 60s);
+  ASSERT_TRUE(Alert) << "no alert on the bus";
+  const std::vector<TObject> Parts = ExpectAnAlertsParts(Alert.get());
   ASSERT_EQ(Parts.size(), 2u) << "the message and its button";
-  EXPECT_EQ(RoleOf(Parts[0].get()), ATSPI_ROLE_LABEL);
-  EXPECT_FALSE(NameOf(Parts[0].get()).empty()) << "the message";
-  EXPECT_EQ(RoleOf(Parts[1].get()), ATSPI_ROLE_PUSH_BUTTON);
-  EXPECT_EQ(NameOf(Parts[1].get()), "OK");
-  EXPECT_GT(ExtentsOf(Parts[1].get()).Width, 0);
   EXPECT_TRUE(WaitForEvent("window:deactivate", "Tamborel", 0)) << "the box took the keyboard";
   EXPECT_TRUE(WaitPumping([&] { return Has(Alert.get(), ATSPI_STATE_ACTIVE); }, 60s));
   EXPECT_TRUE(WaitPumping([&] { return Has(Parts[1].get(), ATSPI_STATE_FOCUSED); }, 60s)) << "OK";
