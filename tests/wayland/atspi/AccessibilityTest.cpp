@@ -243,6 +243,22 @@ TEST_F(TWaylandAccessibleTest, MessageBoxIsAnAlertWithItsMessageAndItsButton) {
   EXPECT_TRUE(Program->Running());
 }
 
+// Closing the window while a client holds its objects: the window leaves
+// the bus before its controls go, and the program ends as it always does.
+TEST_F(TWaylandAccessibleTest, ClosingTheWindowEndsTheProgramAsWithoutAccessibility) {
+  StartOnBus(Unscaled, true);
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  Click(OneStep); // the window takes the keyboard
+  ASSERT_TRUE(WaitPumping([&] { return Has(Tree.Frame.get(), ATSPI_STATE_ACTIVE); }, 60s));
+  KWin->KeyDown(KEY_LEFTALT);
+  KWin->Key(KEY_F4);
+  KWin->KeyUp(KEY_LEFTALT);
+  EXPECT_EQ(Program->WaitForExit(60s), std::optional<int>(0));
+  EXPECT_EQ(Program->Stderr(), "");
+}
+
 // ---- accessibility off: nothing of it --------------------------------------------------------
 
 struct TOff {
