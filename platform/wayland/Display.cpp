@@ -28,6 +28,11 @@ namespace {
 TDisplay Connection;
 bool Connected = false;
 std::map<const void *, TTimerSource> Timers;
+struct TFdSource {
+  short Events = 0;
+  std::function<void()> Ready;
+};
+std::map<int, TFdSource> Watched;
 
 // A lost compositor is the end: there is nothing left to show anything on.
 [[noreturn]] void ConnectionLost() {
@@ -125,9 +130,12 @@ void KeyboardEnter(void *, wl_keyboard *, std::uint32_t Serial, wl_surface *Surf
   Connection.KeyboardWindow = WindowOf(Surface);
 }
 void KeyboardLeave(void *, wl_keyboard *, std::uint32_t, wl_surface *) { Connection.KeyboardWindow = nullptr; }
-void KeyboardKey(void *, wl_keyboard *, std::uint32_t Serial, std::uint32_t, std::uint32_t Key,
+void KeyboardKey(void *, wl_keyboard *, std::uint32_t Serial, std::uint32_t Time, std::uint32_t Key,
                  std::uint32_t State) {
   Connection.LastSerial = Serial;
+  if (Connection.OfferKey && Connection.KeyboardWindow &&
+      Connection.OfferKey(Key + 8, State == WL_KEYBOARD_KEY_STATE_PRESSED, Time))
+    return;
   if (State != WL_KEYBOARD_KEY_STATE_PRESSED || !Connection.KeyState || !Connection.KeyboardWindow)
     return;
   const xkb_keysym_t Sym = xkb_state_key_get_one_sym(Connection.KeyState, Key + 8);
@@ -236,6 +244,9 @@ void Connect() {
 void AddTimerSource(const void *Owner, TTimerSource Source) { Timers[Owner] = std::move(Source); }
 void RemoveTimerSource(const void *Owner) { Timers.erase(Owner); }
 
+void WatchFd(int Fd, short Events, std::function<void()> Ready) { Watched[Fd] = {Events, std::move(Ready)}; }
+void UnwatchFd(int Fd) { Watched.erase(Fd); }
+
 void FlushDisplay() {
   if (!Connected)
     return;
@@ -260,6 +271,8 @@ void RunLoopOnce(int TimeoutMs) {
     Fds.push_back({Source.Fd, POLLIN, 0});
     Owners.push_back(Owner);
   }
+  for (const auto &[Fd, Source] : Watched)
+    Fds.push_back({Fd, Source.Events, 0});
   int Ready = poll(Fds.data(), Fds.size(), TimeoutMs);
   if (Ready < 0 && errno != EINTR) {
     wl_display_cancel_read(D);
@@ -274,7 +287,7 @@ void RunLoopOnce(int TimeoutMs) {
     ConnectionLost();
   // Each timer ready ticks once, however many intervals have passed; one
   // that an earlier tick stopped does not.
-  for (std::size_t I = 1; Ready > 0 && I < Fds.size(); ++I) {
+  for (std::size_t I = 1; Ready > 0 && I <= Owners.size(); ++I) {
     if (!(Fds[I].revents & POLLIN))
       continue;
     const auto Found = Timers.find(Owners[I - 1]);
@@ -285,5 +298,13 @@ void RunLoopOnce(int TimeoutMs) {
       continue; // not due after all
     const std::function<void()> Expired = Found->second.Expired;
     Expired();
+  }
+  // A descriptor that an earlier one's handling stopped watching is left.
+  for (std::size_t I = Owners.size() + 1; Ready > 0 && I < Fds.size(); ++I) {
+    const auto Found = Watched.find(Fds[I].fd);
+    if (!Fds[I].revents || Found == Watched.end())
+      continue;
+    const std::function<void()> ReadyNow = Found->second.Ready;
+    ReadyNow();
   }
 }

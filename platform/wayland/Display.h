@@ -45,6 +45,10 @@ struct TDisplay {
   TWindow *ModalWindow = nullptr;
   std::uint32_t LastSerial = 0;
 
+  // While assistive technologies listen: each key goes to them first (its
+  // X keycode, the evdev code + 8), and one they consume goes no further.
+  std::function<bool(std::uint32_t KeyCode, bool Pressed, std::uint32_t Time)> OfferKey;
+
   xkb_context *Xkb = nullptr;
   xkb_keymap *Keymap = nullptr;
   xkb_state *KeyState = nullptr;
@@ -66,6 +70,11 @@ struct TTimerSource {
 };
 void AddTimerSource(const void *Owner, TTimerSource Source);
 void RemoveTimerSource(const void *Owner);
+
+// Other descriptors the loop waits on (the accessibility bus's): Ready runs
+// from the loop when poll finds one of Events (POLLIN, POLLOUT, POLLPRI).
+void WatchFd(int Fd, short Events, std::function<void()> Ready);
+void UnwatchFd(int Fd);
 
 // One turn of the loop: sends what is queued, waits at most TimeoutMs (-1:
 // until something happens) for events or a timer, and handles them. A lost

@@ -6,6 +6,7 @@
 #include "Display.h"
 #include "TWindowCanvas.h"
 #include "Text.h"
+#include "WaylandAccessibility.h"
 #include "WaylandForm.h"
 
 #include <fontconfig/fontconfig.h>
@@ -40,8 +41,9 @@ public:
     Resize((Width + Unit - 1) / Unit * Unit, (Height + Unit - 1) / Unit * Unit, DevicePixel(0xC0, 0xC0, 0xC0));
     Ok = {this->Width() - S(86), this->Height() - S(38), S(76), S(28)};
     DrawStopIcon({S(14), S(14), S(36), S(36)});
-    DrawText(*this, Text, Message, S(66), S(14) + S(18) + Extent.Ascent / 2, DevicePixel(0, 0, 0),
-             {0, 0, this->Width(), this->Height()});
+    const int Baseline = S(14) + S(18) + Extent.Ascent / 2;
+    DrawText(*this, Text, Message, S(66), Baseline, DevicePixel(0, 0, 0), {0, 0, this->Width(), this->Height()});
+    MessageArea = {S(66), Baseline - Extent.Ascent, Extent.Width, Extent.Ascent + Extent.Descent};
     PaintOk();
   }
 
@@ -70,6 +72,8 @@ public:
   void CloseRequested() override { Done = true; }
 
   bool Done = false;
+  std::string Message;
+  TArea MessageArea, Ok;
 
 private:
   void PaintOk() { DrawButtonFace(*this, Ok, "OK", ButtonFont, Pressed, true); }
@@ -88,11 +92,43 @@ private:
       }
   }
 
-  std::string Message;
   TTextStyle Text, ButtonFont;
-  TArea Ok;
   bool Pressed = false;
 };
+
+TScreenRect PlaceOf(const TArea &A) { return {A.Left, A.Top, A.Width, A.Height}; }
+
+// The message box as assistive technologies see it while it is open: an
+// alert named by its title, holding its message and its OK button, which
+// has the focus.
+class TMessageBoxAccessible {
+public:
+  TMessageBoxAccessible(TMessageBox &Box, const std::string &Title)
+      : Alert(TAccessibleRole::Alert, Box, &AccessibleApplication()),
+        Message(TAccessibleRole::Label, Box, &Alert), Ok(TAccessibleRole::PushButton, Box, &Alert) {
+    Alert.NameOf = [Title] { return Title; };
+    Alert.ChildrenOf = [this] { return std::vector<TAccessible *>{&Message, &Ok}; };
+    Message.NameOf = [&Box] { return Box.Message; };
+    Message.PlaceOf = [&Box] { return PlaceOf(Box.MessageArea); };
+    Ok.NameOf = [] { return std::string("OK"); };
+    Ok.PlaceOf = [&Box] { return PlaceOf(Box.Ok); };
+    Ok.IsFocused = [] { return true; };
+    Ok.OnPress = [&Box] { Box.Done = true; };
+    AccessibleWindowOpened(Alert);
+  }
+  ~TMessageBoxAccessible() { AccessibleWindowClosed(Alert); }
+  TMessageBoxAccessible(const TMessageBoxAccessible &) = delete;
+  TMessageBoxAccessible &operator=(const TMessageBoxAccessible &) = delete;
+
+private:
+  TWaylandAccessible Alert, Message, Ok;
+};
+
+// One turn of the loop, and what assistive technologies asked for in it.
+void Turn(int TimeoutMs) {
+  RunLoopOnce(TimeoutMs);
+  AccessibleTurnDone();
+}
 
 } // namespace
 
@@ -104,6 +140,7 @@ std::string TApplication::ExecutablePath() {
 void TApplication::Initialize() {
   Connect();
   FcInit();
+  StartAccessibility();
 }
 
 void TApplication::HandleMessage() {
@@ -113,7 +150,9 @@ void TApplication::HandleMessage() {
     return;
   }
   TWindowCanvas::Flush();
-  RunLoopOnce(-1);
+  // A press queued in a turn that ProcessMessages made runs before the
+  // loop sleeps again.
+  Turn(AccessiblePressesDue() ? 0 : -1);
 }
 
 void TApplication::ProcessMessages() {
@@ -123,6 +162,9 @@ void TApplication::ProcessMessages() {
     ShowPending();
   }
   RunLoopOnce(0);
+  // A press waits for the loop proper (HandleMessage): not in the middle of
+  // the handler that called this.
+  AccessibleFocusMayHaveMoved();
 }
 
 void TApplication::FlushDrawing() { TWindowCanvas::Flush(); }
@@ -152,8 +194,9 @@ bool TApplication::ShowMessageBox(const std::string &Message) {
   };
   try {
     Box.Map();
+    TMessageBoxAccessible Alert(Box, Title);
     while (!Box.Done)
-      RunLoopOnce(-1);
+      Turn(AccessiblePressesDue() ? 0 : -1);
   } catch (...) {
     Closed();
     throw;

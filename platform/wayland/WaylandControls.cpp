@@ -24,6 +24,8 @@ void TButton::SetCaption(const std::string &Caption) {
   FCaption = Caption;
   if (Handle().Window && Handle().Window->Mapped())
     Handle().Window->Repaint(*this);
+  if (Handle().Window)
+    Handle().Window->CaptionChanged(*this);
 }
 
 void TButton::SetFont(const char *Name, int PixelHeight, bool Bold) { Handle().Font = {Name, PixelHeight, Bold}; }

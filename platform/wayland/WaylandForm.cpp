@@ -142,6 +142,9 @@ void TFormWindow::Adopt(TControl &Control) {
 
 void TFormWindow::Forget(const TControl &Control) {
   std::erase(FButtons, &Control);
+  // Controls go only with their form: the window leaves the bus first, so
+  // the bridge keeps nothing of a control that is gone.
+  CloseAccessible();
   if (FFocused == &Control)
     FFocused = nullptr;
   if (FPressed == &Control)
@@ -156,6 +159,63 @@ void TFormWindow::MoveFocus(int Step) {
 void TFormWindow::Click(TButton &Button) {
   Focus(&Button);
   Application->DispatchEvent(Button.OnClick, &Button);
+}
+
+void TFormWindow::OpenAccessible() {
+  if (Accessible)
+    return;
+  Accessible = std::make_unique<TWaylandAccessible>(TAccessibleRole::Frame, *this, &AccessibleApplication());
+  Accessible->NameOf = [this] { return Caption; };
+  Accessible->ChildrenOf = [this] {
+    std::vector<TAccessible *> Children;
+    for (TControl *Control : Form.Controls())
+      Children.push_back(&AccessibleOf(*Control));
+    return Children;
+  };
+  AccessibleWindowOpened(*Accessible);
+}
+
+void TFormWindow::CloseAccessible() {
+  if (!Accessible)
+    return;
+  AccessibleWindowClosed(*Accessible);
+  ControlsAccessible.clear();
+  Accessible.reset();
+}
+
+TAccessible &TFormWindow::AccessibleOf(TControl &Control) {
+  for (const auto &[Known, Node] : ControlsAccessible)
+    if (Known == &Control)
+      return *Node;
+  auto *Button = dynamic_cast<TButton *>(&Control);
+  const TAccessibleRole Role = Button                                   ? TAccessibleRole::PushButton
+                               : dynamic_cast<TImage *>(&Control) ? TAccessibleRole::Image
+                                                                        : TAccessibleRole::Label;
+  auto Node = std::make_unique<TWaylandAccessible>(Role, *this, Accessible.get());
+  Node->PlaceOf = [&Control] {
+    const TArea &B = Control.Handle().Bounds;
+    return TScreenRect{B.Left, B.Top, B.Width, B.Height};
+  };
+  if (Button) {
+    Node->NameOf = [Button] { return Button->Caption(); };
+    Node->DescriptionOf = [Button] { return Button->Hint; };
+    Node->IsFocused = [this, Button] { return FFocused == Button; };
+    // What a click does: nothing while a message box is open, else the
+    // button takes the focus and its handler runs.
+    Node->OnPress = [this, Button] {
+      if (ModalDepth == 0)
+        Click(*Button);
+    };
+  } else
+    Node->NameOf = [&Control] { return Control.Hint; };
+  ControlsAccessible.emplace_back(&Control, std::move(Node));
+  return *ControlsAccessible.back().second;
+}
+
+void TFormWindow::CaptionChanged(TButton &Button) {
+  for (const auto &[Known, Node] : ControlsAccessible)
+    if (Known == &Button)
+      AccessibleNameChanged(*Node);
 }
 
 void TFormWindow::ScaleChanged() {
@@ -219,6 +279,7 @@ int TForm::ScreenPixelsPerInch() {
 void TForm::CreateFormWindow(const TFormDescription &D, int, int) {
   FWindow.reset(new TFormWindow(*this, ToDevice(D.Color)));
   FWindow->SetTitle(D.Caption);
+  FWindow->Caption = D.Caption;
   FCanvas = std::make_unique<TWindowCanvas>(*FWindow);
 }
 
@@ -231,6 +292,7 @@ void TForm::Show() {
   FWindow->Layout();
   FWindow->MoveFocus(1); // the first control in tab order starts with the focus
   FWindow->Map();
+  FWindow->OpenAccessible();
   FlushDisplay();
 }
 

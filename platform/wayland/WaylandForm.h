@@ -2,8 +2,13 @@
 // The form's window on Wayland: the picture and the buttons drawn into one
 // image, the canvas's writes on top, the buttons' input and focus.
 
+#include "WaylandAccessibility.h"
 #include "Window.h"
 #include "platform/TForm.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 class TButton;
 class TControl;
@@ -11,6 +16,7 @@ class TControl;
 class TFormWindow : public TWindow {
 public:
   TFormWindow(TForm &Form, std::uint32_t Colour) : Form(Form), Colour(Colour) {}
+  ~TFormWindow() override { CloseAccessible(); }
 
   // The image at the form's size, the alClient controls fitted to it, every
   // control painted.
@@ -25,6 +31,11 @@ public:
   void Adopt(TControl &Control);
   void Forget(const TControl &Control);
 
+  // The window as assistive technologies see it, from when it is shown.
+  void OpenAccessible();
+  // Button's caption changed: so did its name.
+  void CaptionChanged(TButton &Button);
+
   void MoveFocus(int Step);
   void Focus(TButton *Button);
   TButton *Focused() const { return FFocused; }
@@ -36,6 +47,7 @@ public:
   void CloseRequested() override;
 
   bool Closed = false;
+  std::string Caption; // the title the window was given
   // While a message box is open the form takes no input, as with the other
   // window systems' modal boxes.
   static inline int ModalDepth = 0;
@@ -44,11 +56,15 @@ private:
   void Paint(TControl &Control);
   TButton *ButtonAt(int X, int Y) const;
   void Click(TButton &Button);
+  void CloseAccessible();
+  TAccessible &AccessibleOf(TControl &Control);
 
   TForm &Form;
   std::uint32_t Colour; // where nothing else is
   TButton *FFocused = nullptr;
   TButton *FPressed = nullptr;
+  std::unique_ptr<TWaylandAccessible> Accessible; // the frame, while shown
+  std::vector<std::pair<const TControl *, std::unique_ptr<TWaylandAccessible>>> ControlsAccessible;
   // The form's buttons in its order: the canvas asks OnButton for every
   // pixel it writes, too often to sort the form's components each time.
   std::vector<TButton *> FButtons;

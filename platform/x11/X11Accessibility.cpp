@@ -1,8 +1,6 @@
 #include "X11Accessibility.h"
 
 #include "WindowFrame.h"
-#include "platform/atspi/A11yStatus.h"
-#include "platform/atspi/ModuleLoader.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -10,10 +8,6 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <exception>
-#include <map>
-#include <memory>
 
 // FLTK's own record of which of its windows has the X input focus (its
 // FocusIn and FocusOut handling keeps it); FLTK 1.3 exports it without
@@ -21,16 +15,6 @@
 extern Fl_Window *fl_xfocus;
 
 namespace {
-
-class TApplicationAccessible : public TAccessible {
-public:
-  TAccessibleRole Role() const override { return TAccessibleRole::Application; }
-  std::string Name() const override { return "Tamborel"; }
-  TAccessible *Parent() const override { return nullptr; }
-  std::vector<TAccessible *> Children() const override { return Windows; }
-  TScreenRect Extents() const override { return {}; }
-  std::vector<TAccessible *> Windows;
-} Application;
 
 // The nodes by widget: a handful, built whether or not anyone listens, so a
 // vector, whose code is all in the program: a map's would bring pages of
@@ -41,81 +25,10 @@ auto FindNode(const Fl_Widget &Widget) {
   return std::find_if(ByWidget.begin(), ByWidget.end(), [&](const auto &Entry) { return Entry.first == &Widget; });
 }
 
-TAccessibilityBridge *Bridge = nullptr;
-std::unique_ptr<TA11yStatus> BusStatus; // watched until accessibility turns on
-TAccessible *LastFocused = nullptr;
-std::map<const TAccessible *, bool> LastActive;
-
-void ServeSoon();
-
-// Tells the bridge where the focus and the active window went since last time.
-void SyncFocus() {
-  if (!Bridge)
-    return;
-  TAccessible *Focused = nullptr;
-  for (const auto &[Widget, Node] : ByWidget)
-    if (Node->Focusable() && Node->Focused())
-      Focused = Node;
-  for (TAccessible *Window : Application.Windows) {
-    const bool Active = Window->Active();
-    const auto Known = LastActive.find(Window);
-    if (Known == LastActive.end() || Known->second != Active) {
-      LastActive[Window] = Active;
-      if (Known != LastActive.end() || Active) {
-        Bridge->ActiveChanged(*Window);
-        ServeSoon();
-      }
-    }
-  }
-  if (Focused != LastFocused) {
-    LastFocused = Focused;
-    Bridge->FocusChanged(Focused);
-    ServeSoon();
-  }
-}
-
 // ---- GLib's main context, served from FLTK's event loop -------------------------
 
-std::vector<TWatchedFd> Watched;
-
-void ServeBus(void * = nullptr);
-void BusReady(int, void *) { ServeBus(); }
-void BusTimeout(void *) { ServeBus(); }
-
-// GLib's context has work only when the bus has sent something (its
-// descriptors), a timeout of its is due, or we have just told the bridge
-// something: then it is served at the loop's next turn. Never at every
-// turn: the animation's tick costs what it did.
-bool ServeQueued = false;
-void ServeQueuedNow(void *) {
-  ServeQueued = false;
-  ServeBus();
-}
-void ServeSoon() {
-  if (Bridge && !ServeQueued) {
-    ServeQueued = true;
-    Fl::add_timeout(0, ServeQueuedNow);
-  }
-}
-
-// Handles what is ready, then keeps FLTK waiting on exactly the descriptors
-// and the timeout GLib asks for: the loop sleeps until the bus has something.
-void ServeBus(void *) {
-  std::vector<TWatchedFd> Watch;
-  const int Timeout = Bridge->Serve(Watch);
-  for (const TWatchedFd &Old : Watched)
-    if (std::find(Watch.begin(), Watch.end(), Old) == Watch.end())
-      Fl::remove_fd(Old.Fd);
-  for (const TWatchedFd &New : Watch)
-    if (std::find(Watched.begin(), Watched.end(), New) == Watched.end())
-      Fl::add_fd(New.Fd, (New.Read ? FL_READ : 0) | (New.Write ? FL_WRITE : 0) | (New.Except ? FL_EXCEPT : 0),
-                 BusReady);
-  Watched = std::move(Watch);
-  Fl::remove_timeout(BusTimeout);
-  if (Timeout >= 0)
-    Fl::add_timeout(Timeout / 1000.0, BusTimeout);
-  SyncFocus();
-}
+void BusReady(int Fd, void *) { AccessibilityFdReady(Fd); }
+void BusTimeout(void *) { AccessibilityTimeout(); }
 
 // ---- keys: offered to assistive technologies first ---------------------------------
 
@@ -136,88 +49,44 @@ int DispatchOfferingKeys(int Event, Fl_Window *Window) {
       Offered.Text.assign(Text, static_cast<std::size_t>(Length));
     else if (const char *Name = XKeysymToString(Sym))
       Offered.Text = Name;
-    const bool Consumed = Bridge->KeyEvent(Offered);
-    ServeSoon();
-    if (Consumed)
+    if (OfferAccessibleKey(Offered))
       return 1; // consumed: the program never sees it
   }
   const int Handled = Fl::handle_(Event, Window);
-  SyncFocus();
+  AccessibleFocusMayHaveMoved();
   return Handled;
 }
 
-void StartBridge() {
-  try {
-    Bridge = LoadAccessibilityModule()(Application);
-  } catch (const std::exception &E) {
-    // The program goes on without it; the person who turned it on learns why.
-    std::fprintf(stderr, "tamborel: %s\n", E.what());
-    return;
+// FLTK's file descriptors and timeouts are the bridge's descriptors and
+// its next timeout.
+class TFltkLoop : public TAccessibilityLoop {
+public:
+  void WatchFd(const TWatchedFd &Watch) override {
+    Fl::add_fd(Watch.Fd, (Watch.Read ? FL_READ : 0) | (Watch.Write ? FL_WRITE : 0) | (Watch.Except ? FL_EXCEPT : 0),
+               BusReady);
   }
-  Fl::event_dispatch(DispatchOfferingKeys);
-  ServeBus();
-}
-
-void StatusReadable(int Fd, void *) {
-  const bool Open = BusStatus->Read();
-  if (Open && !BusStatus->Enabled())
-    return;
-  Fl::remove_fd(Fd);
-  const bool Enabled = BusStatus->Enabled();
-  BusStatus.reset();
-  if (Enabled)
-    StartBridge();
-}
+  void UnwatchFd(int Fd) override { Fl::remove_fd(Fd); }
+  void SetTimeout(int Ms) override {
+    Fl::remove_timeout(BusTimeout);
+    if (Ms >= 0)
+      Fl::add_timeout(Ms / 1000.0, BusTimeout);
+  }
+  void BridgeStarted() override { Fl::event_dispatch(DispatchOfferingKeys); }
+} FltkLoop;
 
 } // namespace
 
-TAccessible &AccessibleApplication() { return Application; }
-
-void StartAccessibility() {
-  BusStatus = TA11yStatus::Connect();
-  if (!BusStatus)
-    return;
-  if (BusStatus->Enabled()) {
-    BusStatus.reset();
-    StartBridge();
-  } else
-    Fl::add_fd(BusStatus->Fd(), FL_READ, StatusReadable);
-}
-
-void AccessibleWindowOpened(TAccessible &Window) {
-  Application.Windows.push_back(&Window);
-  if (Bridge) {
-    Bridge->WindowOpened(Window);
-    ServeSoon();
-    SyncFocus();
-  }
-}
-
-void AccessibleWindowClosed(TAccessible &Window) {
-  auto &Windows = Application.Windows;
-  if (std::find(Windows.begin(), Windows.end(), &Window) == Windows.end())
-    return;
-  if (Bridge) {
-    Bridge->WindowClosed(Window);
-    ServeSoon();
-  }
-  Windows.erase(std::find(Windows.begin(), Windows.end(), &Window));
-  LastActive.erase(&Window);
-  SyncFocus();
-}
+void StartAccessibility() { StartAccessibility(FltkLoop); }
 
 void AccessibleNameChanged(Fl_Widget &Widget) {
-  const auto Found = FindNode(Widget);
-  if (Bridge && Found != ByWidget.end()) {
-    Bridge->NameChanged(*Found->second);
-    ServeSoon();
-  }
+  if (const auto Found = FindNode(Widget); Found != ByWidget.end())
+    AccessibleNameChanged(*Found->second);
 }
 
 // ---- TWidgetAccessible -------------------------------------------------------------
 
 TWidgetAccessible::TWidgetAccessible(TAccessibleRole Role, Fl_Widget &Widget, TAccessible *Parent)
-    : FRole(Role), Widget(Widget), FParent(Parent) {
+    : TLinuxAccessible(Role, Parent), Widget(Widget) {
   if (const auto Found = FindNode(Widget); Found != ByWidget.end())
     Found->second = this;
   else
@@ -226,13 +95,7 @@ TWidgetAccessible::TWidgetAccessible(TAccessibleRole Role, Fl_Widget &Widget, TA
 
 TWidgetAccessible::~TWidgetAccessible() {
   Fl::remove_timeout(Pressed, this);
-  if (LastFocused == this) {
-    LastFocused = nullptr;
-    if (Bridge) {
-      Bridge->FocusChanged(nullptr);
-      ServeSoon();
-    }
-  }
+  AccessibleGone(*this);
   const auto Found = FindNode(Widget);
   if (Found != ByWidget.end() && Found->second == this)
     ByWidget.erase(Found);
@@ -285,5 +148,5 @@ void TWidgetAccessible::Pressed(void *Self) {
   auto &Node = *static_cast<TWidgetAccessible *>(Self);
   if (Node.OnPress)
     Node.OnPress();
-  SyncFocus();
+  AccessibleFocusMayHaveMoved();
 }

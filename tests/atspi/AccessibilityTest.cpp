@@ -5,11 +5,10 @@
 // (when accessibility is on) an accessibility bus of its own; the test reads
 // them as a screen reader does, through libatspi.
 
+#include "AtspiClient.h"
 #include "GiveFocus.h"
 #include "SessionBus.h"
 #include "WindowTest.h"
-
-#include <atspi/atspi.h>
 
 #include <X11/keysym.h>
 #include <sys/socket.h>
@@ -23,111 +22,6 @@
 #include <vector>
 
 namespace {
-
-// ---- the client: libatspi on the test's buses -------------------------------------
-
-// Handles what the buses have sent us (events, calls to our key listener).
-void Pump() {
-  for (int I = 0; I < 100 && g_main_context_iteration(nullptr, FALSE); ++I) {
-  }
-}
-
-// Pumps while waiting: the program's bridge may be waiting on us.
-bool WaitPumping(const std::function<bool()> &Done, TDuration Timeout) {
-  return WaitFor([&] {
-    Pump();
-    return Done();
-  }, Timeout);
-}
-
-std::string NameOf(AtspiAccessible *Object) {
-  gchar *Name = atspi_accessible_get_name(Object, nullptr);
-  std::string Result = Name ? Name : "";
-  g_free(Name);
-  return Result;
-}
-
-AtspiRole RoleOf(AtspiAccessible *Object) { return atspi_accessible_get_role(Object, nullptr); }
-
-bool Has(AtspiAccessible *Object, AtspiStateType State) {
-  AtspiStateSet *States = atspi_accessible_get_state_set(Object);
-  const bool Found = atspi_state_set_contains(States, State);
-  g_object_unref(States);
-  return Found;
-}
-
-// An object, held; empty when none.
-using TObject = std::unique_ptr<AtspiAccessible, decltype(&g_object_unref)>;
-TObject Hold(AtspiAccessible *Object) { return TObject(Object, g_object_unref); }
-
-std::vector<TObject> ChildrenOf(AtspiAccessible *Object) {
-  std::vector<TObject> Children;
-  const gint Count = atspi_accessible_get_child_count(Object, nullptr);
-  for (gint I = 0; I < Count; ++I)
-    Children.push_back(Hold(atspi_accessible_get_child_at_index(Object, I, nullptr)));
-  return Children;
-}
-
-TRect ExtentsOf(AtspiAccessible *Object) {
-  AtspiComponent *Component = atspi_accessible_get_component_iface(Object);
-  if (!Component)
-    return {};
-  AtspiRect *R = atspi_component_get_extents(Component, ATSPI_COORD_TYPE_SCREEN, nullptr);
-  g_object_unref(Component);
-  if (!R)
-    return {};
-  const TRect Rect{R->x, R->y, R->width, R->height};
-  g_free(R);
-  return Rect;
-}
-
-// The action names of Object, in order.
-std::vector<std::string> ActionsOf(AtspiAccessible *Object) {
-  std::vector<std::string> Names;
-  AtspiAction *Action = atspi_accessible_get_action_iface(Object);
-  if (!Action)
-    return Names;
-  for (gint I = 0, N = atspi_action_get_n_actions(Action, nullptr); I < N; ++I) {
-    gchar *Name = atspi_action_get_action_name(Action, I, nullptr);
-    Names.push_back(Name ? Name : "");
-    g_free(Name);
-  }
-  g_object_unref(Action);
-  return Names;
-}
-
-bool DoAction(AtspiAccessible *Object) {
-  AtspiAction *Action = atspi_accessible_get_action_iface(Object);
-  if (!Action)
-    return false;
-  const bool Done = atspi_action_do_action(Action, 0, nullptr);
-  g_object_unref(Action);
-  return Done;
-}
-
-// What the events we listen to said, in order.
-struct TEvent {
-  std::string Type, Source;
-  int Detail = 0;
-};
-
-void Collect(AtspiEvent *Event, void *Data) {
-  static_cast<std::vector<TEvent> *>(Data)->push_back(
-      {Event->type ? Event->type : "", Event->source ? NameOf(Event->source) : "", Event->detail1});
-  g_boxed_free(ATSPI_TYPE_EVENT, Event);
-}
-
-// The libraries of accessibility and its bus that pid has loaded.
-std::vector<std::string> AccessibilityLibraries(pid_t Pid) {
-  std::ifstream Maps("/proc/" + std::to_string(Pid) + "/maps");
-  std::vector<std::string> Found;
-  for (std::string Line; std::getline(Maps, Line);)
-    for (const char *Library : {"libatk", "libglib", "libgobject", "libgio", "libdbus", "tamborel-atspi"})
-      if (Line.find(Library) != std::string::npos &&
-          std::find(Found.begin(), Found.end(), Line.substr(Line.rfind(' ') + 1)) == Found.end())
-        Found.push_back(Line.substr(Line.rfind(' ') + 1));
-  return Found;
-}
 
 struct TWindowManager {
   const char *Name;
@@ -143,7 +37,7 @@ template <class T> auto operator<<(std::ostream &Out, const T &Case) -> decltype
 
 // The program on a desktop session: its own session bus, accessibility on
 // at start unless the test says otherwise.
-class TAccessibleProgram : public TWindowTest {
+class TAccessibleProgram : public TWindowTest, protected TAtspiReader {
 protected:
   explicit TAccessibleProgram(int Dpi = 96, TWindowManager Manager = {"none", {}}, bool OnAtStart = true,
                               std::string Executable = TAMBOREL_EXECUTABLE)
@@ -205,58 +99,13 @@ protected:
     EXPECT_TRUE(Started);
     if (FirstBus != Bus->Address())
       ADD_FAILURE() << "one test a process: libatspi is still on an earlier test's buses";
-    TObject Found = Hold(nullptr);
-    const bool There = WaitPumping(
-        [&] {
-          TObject Desktop = Hold(atspi_get_desktop(0));
-          for (TObject &App : ChildrenOf(Desktop.get()))
-            if (App && NameOf(App.get()) == "Tamborel" && atspi_accessible_get_child_count(App.get(), nullptr) > 0) {
-              Found = std::move(App);
-              return true;
-            }
-          return !Program->Running();
-        },
-        StartTimeout);
-    EXPECT_TRUE(There && Found) << "no application \"Tamborel\" on the accessibility bus";
-    return Found;
+    return TAtspiReader::WaitForApplication([&] { return Program->Running(); }, StartTimeout);
   }
 
-  // The frame and its children: the picture, One Step, Start.
-  struct TTree {
-    TObject Application = Hold(nullptr), Frame = Hold(nullptr);
-    std::vector<TObject> Controls;
-  };
-  TTree WaitForTree() {
-    TTree Tree;
-    Tree.Application = WaitForApplication();
-    if (!Tree.Application)
-      return Tree;
-    std::vector<TObject> Windows = ChildrenOf(Tree.Application.get());
-    EXPECT_EQ(Windows.size(), 1u);
-    if (Windows.empty())
-      return Tree;
-    Tree.Frame = std::move(Windows.front());
-    Tree.Controls = ChildrenOf(Tree.Frame.get());
-    EXPECT_EQ(Tree.Controls.size(), 3u) << "the picture and two buttons";
-    return Tree;
-  }
+  TTree WaitForTree() { return TreeOf(WaitForApplication()); }
 
-  void Listen(std::initializer_list<const char *> Types) {
-    Listener.reset(atspi_event_listener_new(Collect, &Events, nullptr));
-    for (const char *Type : Types)
-      ASSERT_TRUE(atspi_event_listener_register(Listener.get(), Type, nullptr)) << Type;
-  }
-
-  // Whether an event of Type from Source with Detail has come.
   bool WaitForEvent(const std::string &Type, const std::string &Source, int Detail) {
-    const auto Seen = [&] {
-      return std::any_of(Events.begin(), Events.end(), [&](const TEvent &E) {
-        return E.Type == Type && E.Source == Source && E.Detail == Detail;
-      });
-    };
-    const bool Came = WaitPumping(Seen, ChangeTimeout);
-    EXPECT_TRUE(Came) << "no " << Type << " from \"" << Source << "\" with " << Detail;
-    return Came;
+    return TAtspiReader::WaitForEvent(Type, Source, Detail, ChangeTimeout);
   }
 
   TRect OnScreen(const TRect &InClient) const {
@@ -267,8 +116,6 @@ protected:
   bool OnAtStart;
   std::unique_ptr<TProcess> WindowManager;
   std::unique_ptr<TSessionBus> Bus;
-  std::vector<TEvent> Events;
-  std::unique_ptr<AtspiEventListener, decltype(&g_object_unref)> Listener{nullptr, g_object_unref};
 };
 
 // ---- the tree -----------------------------------------------------------------------------
@@ -294,34 +141,15 @@ protected:
 TEST_P(TAccessibleTree, NamesRolesStatesAndPlacesAreTheWindowsOwn) {
   TTree Tree = WaitForTree();
   ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
-  EXPECT_EQ(RoleOf(Tree.Application.get()), ATSPI_ROLE_APPLICATION);
-  EXPECT_EQ(RoleOf(Tree.Frame.get()), ATSPI_ROLE_FRAME);
-  EXPECT_EQ(NameOf(Tree.Frame.get()), "Tamborel") << "the window's caption";
-
+  ExpectTheWindowsParts(Tree);
   AtspiAccessible *Picture = Tree.Controls[0].get(), *OneStep = Tree.Controls[1].get(),
                   *Start = Tree.Controls[2].get();
-  EXPECT_EQ(RoleOf(Picture), ATSPI_ROLE_IMAGE);
-  EXPECT_NE(NameOf(Picture).find("espresso"), std::string::npos) << "the picture's hint: " << NameOf(Picture);
-  EXPECT_TRUE(ActionsOf(Picture).empty());
-  for (AtspiAccessible *Button : {OneStep, Start}) {
-    EXPECT_EQ(RoleOf(Button), ATSPI_ROLE_PUSH_BUTTON);
-    EXPECT_EQ(ActionsOf(Button), std::vector<std::string>{"click"});
-    EXPECT_TRUE(Has(Button, ATSPI_STATE_FOCUSABLE));
-  }
-  EXPECT_EQ(NameOf(OneStep), "One Step");
-  EXPECT_EQ(NameOf(Start), "Start");
-
-  for (AtspiAccessible *Object : {Tree.Frame.get(), Picture, OneStep, Start})
-    for (const AtspiStateType State :
-         {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE, ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE})
-      EXPECT_TRUE(Has(Object, State)) << NameOf(Object) << ": state " << State;
   // One button has the keyboard focus, the first in tab order, with a
   // window manager too (one that gives the window the focus while it is
   // being shown made the toolkit pick a button first).
   EXPECT_TRUE(WaitPumping([&] { return Has(OneStep, ATSPI_STATE_FOCUSED) != Has(Start, ATSPI_STATE_FOCUSED); },
                           ChangeTimeout));
   EXPECT_TRUE(Has(OneStep, ATSPI_STATE_FOCUSED));
-  EXPECT_FALSE(Has(Picture, ATSPI_STATE_FOCUSABLE));
 
   // Places on the screen, as the X server has them: the buttons, the
   // picture over the whole client area, the frame as the window manager
@@ -408,19 +236,6 @@ TEST_F(TAccessibleButtons, FrameIsActiveWhileItsWindowHasTheFocus) {
 
 // ---- keys ---------------------------------------------------------------------------------
 
-struct TKeys {
-  std::vector<std::pair<unsigned long, bool>> Seen; // keysym, pressed
-  bool Consume = true;
-};
-
-gboolean OnKey(AtspiDeviceEvent *Event, void *Data) {
-  auto &Keys = *static_cast<TKeys *>(Data);
-  Keys.Seen.emplace_back(Event->id, Event->type == ATSPI_KEY_PRESSED_EVENT);
-  const gboolean Consume = Keys.Consume;
-  g_boxed_free(ATSPI_TYPE_DEVICE_EVENT, Event);
-  return Consume;
-}
-
 TEST_F(TAccessibleButtons, KeyConsumedByAnAssistiveTechnologyNeverReachesTheProgram) {
   TTree Tree = WaitForTree();
   ASSERT_TRUE(Tree.Frame);
@@ -487,25 +302,10 @@ TEST_P(TAccessibleAlert, MessageBoxIsAnAlertWithItsMessageAndItsButton) {
     ASSERT_EQ(Windows.size(), 1u);
     ASSERT_TRUE(DoAction(ChildrenOf(Windows[0].get()).at(2).get())) << "Start";
   }
-  TObject Alert = Hold(nullptr);
-  ASSERT_TRUE(WaitPumping(
-      [&] {
-        for (TObject &Window : ChildrenOf(App.get()))
-          if (RoleOf(Window.get()) == ATSPI_ROLE_ALERT && Has(Window.get(), ATSPI_STATE_SHOWING))
-            Alert = std::move(Window);
-        return Alert != nullptr;
-      },
-      ChangeTimeout))
-      << "no alert on the bus";
-  const std::string Title = NameOf(Alert.get());
-  EXPECT_EQ(Title.rfind("tamborel", 0), 0u) << "the box's caption, the program's title: " << Title;
-  std::vector<TObject> Parts = ChildrenOf(Alert.get());
+  TObject Alert = WaitForAlert(App.get(), ChangeTimeout);
+  ASSERT_TRUE(Alert) << "no alert on the bus";
+  const std::vector<TObject> Parts = ExpectAnAlertsParts(Alert.get());
   ASSERT_EQ(Parts.size(), 2u) << "the message and its button";
-  EXPECT_EQ(RoleOf(Parts[0].get()), ATSPI_ROLE_LABEL);
-  EXPECT_FALSE(NameOf(Parts[0].get()).empty()) << "the message";
-  EXPECT_EQ(RoleOf(Parts[1].get()), ATSPI_ROLE_PUSH_BUTTON);
-  EXPECT_EQ(NameOf(Parts[1].get()), "OK");
-  EXPECT_GT(ExtentsOf(Parts[1].get()).Width, 0);
 
   // Its button closes it as a click would: the start that failed ends the
   // program with 1; the timer's failure leaves the window.

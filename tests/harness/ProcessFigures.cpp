@@ -26,8 +26,11 @@ std::optional<TMemoryFigures> MemoryOf(pid_t Pid) {
   return Figures;
 }
 
-std::optional<std::uint64_t> CpuNanoseconds(pid_t Pid) {
-  // Per thread, summed: /proc/<pid>/schedstat alone is the main thread's.
+namespace {
+
+// Field Field (0: nanoseconds on a CPU, 2: times run) of every thread's
+// schedstat, summed: /proc/<pid>/schedstat alone is the main thread's.
+std::optional<std::uint64_t> SchedStat(pid_t Pid, int Field) {
   std::error_code Error;
   std::filesystem::directory_iterator Tasks("/proc/" + std::to_string(Pid) + "/task", Error);
   if (Error)
@@ -36,9 +39,11 @@ std::optional<std::uint64_t> CpuNanoseconds(pid_t Pid) {
   bool Any = false;
   for (const auto &Task : Tasks) {
     std::ifstream In(Task.path() / "schedstat");
-    std::uint64_t OnCpu = 0;
-    if (In >> OnCpu) {
-      Total += OnCpu;
+    std::uint64_t Value = 0;
+    for (int I = 0; I <= Field && In >> Value; ++I) {
+    }
+    if (In) {
+      Total += Value;
       Any = true;
     }
   }
@@ -46,3 +51,9 @@ std::optional<std::uint64_t> CpuNanoseconds(pid_t Pid) {
     return std::nullopt;
   return Total;
 }
+
+} // namespace
+
+std::optional<std::uint64_t> CpuNanoseconds(pid_t Pid) { return SchedStat(Pid, 0); }
+
+std::optional<std::uint64_t> TimesRun(pid_t Pid) { return SchedStat(Pid, 2); }

@@ -24,3 +24,7 @@ std::optional<TMemoryFigures> MemoryOf(pid_t Pid);
 // Nanoseconds the process Pid (all its threads) has run on a CPU so far;
 // none once it has gone.
 std::optional<std::uint64_t> CpuNanoseconds(pid_t Pid);
+// How many times its threads have been put on a CPU so far (each wake-up
+// counts): a process that polls runs every time it polls. None once it has
+// gone.
+std::optional<std::uint64_t> TimesRun(pid_t Pid);

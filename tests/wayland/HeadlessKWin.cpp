@@ -109,7 +109,18 @@ const wl_registry_listener RegistryListener = {Global, GlobalRemove};
 } // namespace
 
 THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), Folder(NewFolder()) {
-  const auto Start = TClock::now();
+  // A KWin that never came up is still ended, its folder removed: the
+  // destructor does not run for an object whose constructor threw.
+  try {
+    Start(Scale, Timeout);
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void THeadlessKWin::Start(double Scale, TDuration Timeout) {
+  const auto Began = TClock::now();
   // As root the installed binary, which carries capabilities, may not run.
   std::filesystem::copy_file("/usr/bin/kwin_wayland", Folder / "kwin_wayland");
   Socket = "tamborel-test";
@@ -156,7 +167,7 @@ THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), F
         Display = nullptr;
         return false;
       },
-      Remaining(Start, Timeout), 100ms);
+      Remaining(Began, Timeout), 100ms);
   if (!Up)
     throw std::runtime_error("KWin did not take clients: " + Log());
   org_kde_kwin_fake_input_authenticate(Input, "tamborel tests", "drives the program under test");
@@ -173,7 +184,7 @@ THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), F
           return false;
         }
       },
-      Remaining(Start, Timeout), 200ms);
+      Remaining(Began, Timeout), 200ms);
   if (!Shoots)
     throw std::runtime_error("KWin gives no screenshots: " + Log());
 }
@@ -202,18 +213,16 @@ void THeadlessKWin::ForgetBound() {
   Outputs = nullptr;
 }
 
-THeadlessKWin::~THeadlessKWin() {
+THeadlessKWin::~THeadlessKWin() { Close(); }
+
+void THeadlessKWin::Close() {
   ForgetBound();
   if (Display)
     wl_display_disconnect(Display);
+  Display = nullptr;
   // The session's process group: dbus-run-session, its bus, KWin.
-  if (Session) {
-    kill(-Session->Pid(), SIGTERM);
-    if (!Session->WaitForExit(10s))
-      kill(-Session->Pid(), SIGKILL);
-    Session->Stop(SIGKILL);
-    kill(-Session->Pid(), SIGKILL);
-  }
+  if (Session)
+    Session->StopGroup(SIGTERM, 10s);
   std::error_code Ignored;
   std::filesystem::remove_all(Folder, Ignored);
 }

@@ -4,10 +4,7 @@
 // 96 dpi times the scale; the photograph is stretched over it by the rule,
 // and the drawing's pixels land 1:1 on the screen's.
 
-#include "ExpectedPictures.h"
-#include "HeadlessKWin.h"
-#include "Process.h"
-#include "Wait.h"
+#include "WaylandProgram.h"
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
@@ -20,103 +17,6 @@
 #include <ostream>
 
 namespace {
-
-struct TScale {
-  double Factor;
-  int Dpi; // what the form is laid out at: 96 x Factor
-  friend std::ostream &operator<<(std::ostream &Out, const TScale &S) { return Out << S.Factor; }
-};
-
-// A design length at Dpi: the nearest pixel, halves up.
-int Scaled(int Design, int Dpi) { return (Design * Dpi + 48) / 96; }
-
-TRect ScaledRect(int Left, int Top, int Width, int Height, int Dpi) {
-  return {Scaled(Left, Dpi), Scaled(Top, Dpi), Scaled(Width, Dpi), Scaled(Height, Dpi)};
-}
-
-// The Wayland program on a KWin of its own, looked at through screenshots
-// of its client area and driven by KWin's fake input.
-class TWaylandProgramTest : public ::testing::Test {
-protected:
-  void Start(const TScale &Scale, const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE,
-             std::vector<std::string> Environment = {}) {
-    LayOut(Scale);
-    KWin = std::make_unique<THeadlessKWin>(Scale.Factor);
-    TProcessOptions Options;
-    Options.Environment = KWin->Environment();
-    Options.Environment.insert(Options.Environment.end(), Environment.begin(), Environment.end());
-    Program = std::make_unique<TProcess>(Executable, std::vector<std::string>{}, Options);
-  }
-
-  // The client area and the buttons as the form lays them out at Scale;
-  // the window's place is to be found again.
-  void LayOut(const TScale &Scale) {
-    Width = Scaled(526, Scale.Dpi);
-    Height = Scaled(480, Scale.Dpi);
-    OneStep = ScaledRect(440, 408, 73, 33, Scale.Dpi);
-    StartStop = ScaledRect(440, 373, 73, 33, Scale.Dpi);
-    Buttons = {OneStep, StartStop};
-    At.reset();
-  }
-
-  void TearDown() override {
-    if (Program)
-      Program->Stop(SIGTERM);
-    Program.reset();
-    KWin.reset();
-  }
-
-  // Waits until the client area shows Expected outside the buttons; the
-  // window's place is found the first time.
-  ::testing::AssertionResult Shows(const TPicture &Expected) {
-    TPicture Last;
-    const bool Seen = WaitFor(
-        [&] {
-          Last = KWin->Screenshot();
-          if (!At)
-            At = FindPicture(Last, Expected, Buttons);
-          return At && SameOutside(Crop(Last, {At->first, At->second, Width, Height}), Expected, Buttons);
-        },
-        60s, 100ms);
-    if (Seen)
-      return ::testing::AssertionSuccess();
-    if (!At)
-      return ::testing::AssertionFailure() << "no window showing the picture at " << Width << " x " << Height
-                                           << " device pixels; the program printed: " << Program->Stderr();
-    return ::testing::AssertionFailure()
-           << DescribeDifferences(Expected, Crop(Last, {At->first, At->second, Width, Height}), Buttons);
-  }
-
-  // Waits until the client area shows two different frames of the ticks.
-  ::testing::AssertionResult Ticks(const std::vector<TPicture> &Frames) {
-    std::optional<int> First, Second;
-    const bool Seen = WaitFor(
-        [&] {
-          const TPicture Shot = Crop(KWin->Screenshot(), {At->first, At->second, Width, Height});
-          const std::optional<int> Frame = FrameShown(Frames, Shot, Buttons);
-          if (Frame && !First)
-            First = Frame;
-          else if (Frame && *Frame != *First)
-            Second = Frame;
-          return Second.has_value();
-        },
-        60s, 50ms);
-    if (Seen)
-      return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no two tick frames; the first seen: " << (First ? *First : -1);
-  }
-
-  void Click(const TRect &Button) {
-    KWin->Click(At->first + Button.Left + Button.Width / 2, At->second + Button.Top + Button.Height / 2);
-  }
-
-  int Width = 0, Height = 0;
-  TRect OneStep, StartStop;
-  std::vector<TRect> Buttons;
-  std::unique_ptr<THeadlessKWin> KWin;
-  std::unique_ptr<TProcess> Program;
-  std::optional<std::pair<int, int>> At; // the client area's top left on the screen
-};
 
 class TWaylandWindowTest : public TWaylandProgramTest, public ::testing::WithParamInterface<TScale> {
 protected:
@@ -221,6 +121,22 @@ TEST_F(TWaylandProgramTest, AScaleChangeLaysTheWindowOutAgainExactly) {
   ASSERT_TRUE(Shows(Rescaled));
   Click(OneStep);
   EXPECT_TRUE(Shows(WithWrites(Rescaled, OneStepWrites(1), Buttons)));
+}
+
+// A compositor of integer scales only (sway: no fractional-scale protocol)
+// at scale 2: the program says so with the buffer scale, and its window is
+// exact in device pixels there too, laid out at 192 dpi.
+TEST_F(TWaylandProgramTest, AnIntegerScaleCompositorShowsTheWindowInDevicePixels) {
+  LayOut({2, 192});
+  Sway = std::make_unique<THeadlessSway>(2);
+  Run(*Sway);
+  TPicture Expected = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Expected));
+  for (int K = 0; K < 2; ++K) {
+    Click(OneStep);
+    Expected = WithWrites(Expected, OneStepWrites(K), Buttons);
+    ASSERT_TRUE(Shows(Expected)) << "after click " << K + 1;
+  }
 }
 
 // The compositor going away ends the program: one line on stderr, exit

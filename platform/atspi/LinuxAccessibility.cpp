@@ -1,0 +1,189 @@
+#include "LinuxAccessibility.h"
+
+#include "A11yStatus.h"
+#include "ModuleLoader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <memory>
+
+namespace {
+
+class TApplicationAccessible : public TAccessible {
+public:
+  TAccessibleRole Role() const override { return TAccessibleRole::Application; }
+  std::string Name() const override { return "Tamborel"; }
+  TAccessible *Parent() const override { return nullptr; }
+  std::vector<TAccessible *> Children() const override { return Windows; }
+  TScreenRect Extents() const override { return {}; }
+  std::vector<TAccessible *> Windows;
+} Application;
+
+TAccessibilityLoop *Loop = nullptr;
+TAccessibilityBridge *Bridge = nullptr;
+std::unique_ptr<TA11yStatus> BusStatus; // watched until accessibility turns on
+TAccessible *LastFocused = nullptr;
+std::map<const TAccessible *, bool> LastActive;
+std::vector<TWatchedFd> Watched;
+
+// GLib's context has work only when the bus has sent something (its
+// descriptors), a timeout of its is due, or we have just told the bridge
+// something: then it is served at the loop's next turn. Never at every
+// turn: the animation's tick costs what it did.
+void ServeSoon() {
+  if (Bridge)
+    Loop->SetTimeout(0);
+}
+
+// The focusable object with the keyboard focus under Object, if any.
+TAccessible *FocusedUnder(TAccessible &Object) {
+  if (Object.Focusable() && Object.Focused())
+    return &Object;
+  for (TAccessible *Child : Object.Children())
+    if (TAccessible *Found = FocusedUnder(*Child))
+      return Found;
+  return nullptr;
+}
+
+// Handles what is ready, then keeps the loop waiting on exactly the
+// descriptors and the timeout GLib asks for: it sleeps until the bus has
+// something.
+void ServeBus() {
+  std::vector<TWatchedFd> Watch;
+  const int Timeout = Bridge->Serve(Watch);
+  for (const TWatchedFd &Old : Watched)
+    if (std::find(Watch.begin(), Watch.end(), Old) == Watch.end())
+      Loop->UnwatchFd(Old.Fd);
+  for (const TWatchedFd &New : Watch)
+    if (std::find(Watched.begin(), Watched.end(), New) == Watched.end())
+      Loop->WatchFd(New);
+  Watched = std::move(Watch);
+  Loop->SetTimeout(Timeout);
+  AccessibleFocusMayHaveMoved();
+}
+
+void StartBridge() {
+  try {
+    Bridge = LoadAccessibilityModule()(Application);
+  } catch (const std::exception &E) {
+    // The program goes on without it; the person who turned it on learns why.
+    std::fprintf(stderr, "tamborel: %s\n", E.what());
+    return;
+  }
+  Loop->BridgeStarted();
+  ServeBus();
+}
+
+void StatusReadable() {
+  const bool Open = BusStatus->Read();
+  if (Open && !BusStatus->Enabled())
+    return;
+  Loop->UnwatchFd(BusStatus->Fd());
+  const bool Enabled = BusStatus->Enabled();
+  BusStatus.reset();
+  if (Enabled)
+    StartBridge();
+}
+
+} // namespace
+
+TAccessible &AccessibleApplication() { return Application; }
+
+void StartAccessibility(TAccessibilityLoop &On) {
+  Loop = &On;
+  BusStatus = TA11yStatus::Connect();
+  if (!BusStatus)
+    return;
+  if (BusStatus->Enabled()) {
+    BusStatus.reset();
+    StartBridge();
+  } else
+    Loop->WatchFd({BusStatus->Fd(), true, false, false});
+}
+
+void AccessibilityFdReady(int Fd) {
+  if (BusStatus && Fd == BusStatus->Fd())
+    StatusReadable();
+  else if (Bridge)
+    ServeBus();
+}
+
+void AccessibilityTimeout() {
+  if (Bridge)
+    ServeBus();
+}
+
+void AccessibleWindowOpened(TAccessible &Window) {
+  Application.Windows.push_back(&Window);
+  if (Bridge) {
+    Bridge->WindowOpened(Window);
+    ServeSoon();
+    AccessibleFocusMayHaveMoved();
+  }
+}
+
+void AccessibleWindowClosed(TAccessible &Window) {
+  auto &Windows = Application.Windows;
+  if (std::find(Windows.begin(), Windows.end(), &Window) == Windows.end())
+    return;
+  if (Bridge) {
+    Bridge->WindowClosed(Window);
+    ServeSoon();
+  }
+  Windows.erase(std::find(Windows.begin(), Windows.end(), &Window));
+  LastActive.erase(&Window);
+  AccessibleFocusMayHaveMoved();
+}
+
+void AccessibleNameChanged(TAccessible &Object) {
+  if (Bridge) {
+    Bridge->NameChanged(Object);
+    ServeSoon();
+  }
+}
+
+// Tells the bridge where the focus and the active window went since last time.
+void AccessibleFocusMayHaveMoved() {
+  if (!Bridge)
+    return;
+  TAccessible *Focused = nullptr;
+  for (TAccessible *Window : Application.Windows)
+    if (!Focused)
+      Focused = FocusedUnder(*Window);
+  for (TAccessible *Window : Application.Windows) {
+    const bool Active = Window->Active();
+    const auto Known = LastActive.find(Window);
+    if (Known == LastActive.end() || Known->second != Active) {
+      LastActive[Window] = Active;
+      if (Known != LastActive.end() || Active) {
+        Bridge->ActiveChanged(*Window);
+        ServeSoon();
+      }
+    }
+  }
+  if (Focused != LastFocused) {
+    LastFocused = Focused;
+    Bridge->FocusChanged(Focused);
+    ServeSoon();
+  }
+}
+
+void AccessibleGone(TAccessible &Object) {
+  if (LastFocused != &Object)
+    return;
+  LastFocused = nullptr;
+  if (Bridge) {
+    Bridge->FocusChanged(nullptr);
+    ServeSoon();
+  }
+}
+
+bool OfferAccessibleKey(const TAccessibleKey &Key) {
+  if (!Bridge)
+    return false;
+  const bool Consumed = Bridge->KeyEvent(Key);
+  ServeSoon();
+  return Consumed;
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The Wayland program on a headless compositor of its own (KWin, or sway
+// for integer scales), looked at through screenshots of its client area and
+// driven by the compositor's virtual input: what the Wayland window tests
+// share.
+
+#include "ExpectedPictures.h"
+#include "HeadlessKWin.h"
+#include "HeadlessSway.h"
+#include "Process.h"
+#include "Wait.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <optional>
+#include <ostream>
+#include <utility>
+
+struct TScale {
+  double Factor;
+  int Dpi; // what the form is laid out at: 96 x Factor
+  friend std::ostream &operator<<(std::ostream &Out, const TScale &S) { return Out << S.Factor; }
+};
+
+// A design length at Dpi: the nearest pixel, halves up.
+inline int Scaled(int Design, int Dpi) { return (Design * Dpi + 48) / 96; }
+
+inline TRect ScaledRect(int Left, int Top, int Width, int Height, int Dpi) {
+  return {Scaled(Left, Dpi), Scaled(Top, Dpi), Scaled(Width, Dpi), Scaled(Height, Dpi)};
+}
+
+// The Wayland program on a KWin of its own, looked at through screenshots
+// of its client area and driven by KWin's fake input.
+class TWaylandProgramTest : public ::testing::Test {
+protected:
+  void Start(const TScale &Scale, const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE,
+             std::vector<std::string> Environment = {}) {
+    LayOut(Scale);
+    KWin = std::make_unique<THeadlessKWin>(Scale.Factor);
+    Run(*KWin, Executable, std::move(Environment));
+  }
+
+  // The program on Compositor, which the test has started.
+  void Run(THeadlessCompositor &Compositor, const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE,
+           std::vector<std::string> Environment = {}) {
+    Screen = &Compositor;
+    TProcessOptions Options;
+    Options.Environment = Compositor.Environment();
+    Options.Environment.insert(Options.Environment.end(), Environment.begin(), Environment.end());
+    Program = std::make_unique<TProcess>(Executable, std::vector<std::string>{}, Options);
+  }
+
+  // The client area and the buttons as the form lays them out at Scale;
+  // the window's place is to be found again.
+  void LayOut(const TScale &Scale) {
+    Width = Scaled(526, Scale.Dpi);
+    Height = Scaled(480, Scale.Dpi);
+    OneStep = ScaledRect(440, 408, 73, 33, Scale.Dpi);
+    StartStop = ScaledRect(440, 373, 73, 33, Scale.Dpi);
+    Buttons = {OneStep, StartStop};
+    At.reset();
+  }
+
+  void TearDown() override {
+    if (Program)
+      Program->Stop(SIGTERM);
+    Program.reset();
+    Screen = nullptr;
+    KWin.reset();
+    Sway.reset();
+  }
+
+  // Waits until the client area shows Expected outside the buttons; the
+  // window's place is found the first time.
+  ::testing::AssertionResult Shows(const TPicture &Expected) {
+    TPicture Last;
+    const bool Seen = WaitFor(
+        [&] {
+          Last = Screen->Screenshot();
+          if (!At)
+            At = FindPicture(Last, Expected, Buttons);
+          return At && SameOutside(Crop(Last, {At->first, At->second, Width, Height}), Expected, Buttons);
+        },
+        60s, 100ms);
+    if (Seen)
+      return ::testing::AssertionSuccess();
+    if (!At)
+      return ::testing::AssertionFailure() << "no window showing the picture at " << Width << " x " << Height
+                                           << " device pixels; the program printed: " << Program->Stderr();
+    return ::testing::AssertionFailure()
+           << DescribeDifferences(Expected, Crop(Last, {At->first, At->second, Width, Height}), Buttons);
+  }
+
+  // Waits until the client area shows two different frames of the ticks.
+  ::testing::AssertionResult Ticks(const std::vector<TPicture> &Frames) {
+    std::optional<int> First, Second;
+    const bool Seen = WaitFor(
+        [&] {
+          const TPicture Shot = Crop(Screen->Screenshot(), {At->first, At->second, Width, Height});
+          const std::optional<int> Frame = FrameShown(Frames, Shot, Buttons);
+          if (Frame && !First)
+            First = Frame;
+          else if (Frame && *Frame != *First)
+            Second = Frame;
+          return Second.has_value();
+        },
+        60s, 50ms);
+    if (Seen)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no two tick frames; the first seen: " << (First ? *First : -1);
+  }
+
+  void Click(const TRect &Button) {
+    Screen->Click(At->first + Button.Left + Button.Width / 2, At->second + Button.Top + Button.Height / 2);
+  }
+
+  int Width = 0, Height = 0;
+  TRect OneStep, StartStop;
+  std::vector<TRect> Buttons;
+  std::unique_ptr<THeadlessKWin> KWin;
+  std::unique_ptr<THeadlessSway> Sway;
+  THeadlessCompositor *Screen = nullptr; // the one the program runs on
+  std::unique_ptr<TProcess> Program;
+  std::optional<std::pair<int, int>> At; // the client area's top left on the screen
+};

@@ -1,0 +1,305 @@
+// The Wayland program as assistive technologies see it on the AT-SPI bus,
+// read through libatspi as a screen reader reads it: the tree, its names,
+// roles, states and places, the buttons' action against a mouse click pixel
+// for pixel, the focus and the active window, the caption's change, the keys
+// offered first, the message box; and, with accessibility off, nothing of it
+// at all. Each test has a headless KWin and a session bus of its own, on
+// which the accessibility bus starts on demand.
+
+#include "AtspiClient.h"
+#include "ProcessFigures.h"
+#include "SessionBus.h"
+#include "WaylandProgram.h"
+
+#include <X11/keysym.h>
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+class TWaylandAccessibleTest : public TWaylandProgramTest, protected TAtspiReader {
+protected:
+  // The program on KWin at Scale with a session bus of the test's own;
+  // accessibility set on or off at start (which starts the accessibility
+  // bus's launcher), else left to no launcher at all. Extra goes to its
+  // environment.
+  void StartOnBus(const TScale &Scale, std::optional<bool> Accessibility,
+                  const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE, std::vector<std::string> Extra = {}) {
+    // Nothing of the test's session reaches an X server: the accessibility
+    // bus would publish itself on the display's root window.
+    unsetenv("DISPLAY");
+    try {
+      Bus = std::make_unique<TSessionBus>("", 60s);
+      if (Accessibility)
+        Bus->SetAccessibility(*Accessibility, 60s);
+    } catch (const std::exception &Error) {
+      FAIL() << Error.what();
+    }
+    // Our own client finds the buses as the program does.
+    setenv("DBUS_SESSION_BUS_ADDRESS", Bus->Address().c_str(), 1);
+    Extra.push_back("DBUS_SESSION_BUS_ADDRESS=" + Bus->Address());
+    Start(Scale, Executable, Extra);
+  }
+
+  void TearDown() override {
+    Listener.reset();
+    TWaylandProgramTest::TearDown();
+    if (Bus) {
+      const std::vector<pid_t> Left = Bus->Stop();
+      EXPECT_TRUE(Left.empty()) << Left.size() << " processes of the session outlived it";
+    }
+  }
+
+  // The application "Tamborel" on the bus, once it has a window there.
+  TObject WaitForApplication() {
+    // libatspi keeps the buses it first found for the life of the process:
+    // a test a process, as CTest runs them.
+    static const bool Started = atspi_init() >= 0;
+    EXPECT_TRUE(Started);
+    return TAtspiReader::WaitForApplication([&] { return Program->Running(); }, 60s);
+  }
+
+  TTree WaitForTree() { return TreeOf(WaitForApplication()); }
+
+  bool WaitForEvent(const std::string &Type, const std::string &Source, int Detail) {
+    return TAtspiReader::WaitForEvent(Type, Source, Detail, 60s);
+  }
+
+  // A button's face on the screen now.
+  TPicture Face(const TRect &Button) {
+    return Crop(Crop(KWin->Screenshot(), {At->first, At->second, Width, Height}), Button);
+  }
+
+  std::unique_ptr<TSessionBus> Bus;
+};
+
+// ---- the tree -------------------------------------------------------------------------------
+
+class TWaylandAccessibleTree : public TWaylandAccessibleTest, public ::testing::WithParamInterface<TScale> {};
+
+// A Wayland client does not know where its window is: the window is at 0, 0
+// with its size in device pixels, the controls at their places in it.
+TEST_P(TWaylandAccessibleTree, NamesRolesStatesAndPlacesInTheWindow) {
+  StartOnBus(GetParam(), true);
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  ExpectTheWindowsParts(Tree);
+  AtspiAccessible *Picture = Tree.Controls[0].get(), *OneStepButton = Tree.Controls[1].get(),
+                  *Start = Tree.Controls[2].get();
+
+  EXPECT_EQ(ExtentsOf(Tree.Frame.get()), (TRect{0, 0, Width, Height}));
+  EXPECT_EQ(ExtentsOf(Picture), (TRect{0, 0, Width, Height}));
+  EXPECT_EQ(ExtentsOf(OneStepButton), OneStep);
+  EXPECT_EQ(ExtentsOf(Start), StartStop);
+
+  // Once the window has the keyboard, it is active and the first button in
+  // tab order has the focus.
+  Click(OneStep);
+  EXPECT_TRUE(WaitPumping([&] { return Has(Tree.Frame.get(), ATSPI_STATE_ACTIVE); }, 60s));
+  EXPECT_TRUE(WaitPumping([&] { return Has(OneStepButton, ATSPI_STATE_FOCUSED); }, 60s));
+  EXPECT_FALSE(Has(Start, ATSPI_STATE_FOCUSED));
+  EXPECT_EQ(Program->Stderr(), "");
+
+  // Read and then left alone, it sleeps until the bus or the compositor has
+  // something: a whole second comes when it does not run at all.
+  std::optional<std::uint64_t> Last;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::optional<std::uint64_t> Now = TimesRun(Program->Pid());
+        const bool Slept = Now && Last == Now;
+        Last = Now;
+        return Slept;
+      },
+      60s, 1s))
+      << "it keeps waking up with nothing to do";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TWaylandAccessibleTree, ::testing::Values(TScale{1, 96}, TScale{1.5, 144}),
+                         [](const ::testing::TestParamInfo<TScale> &Info) {
+                           return "Scale" + std::to_string(static_cast<int>(std::lround(Info.param.Factor * 100)));
+                         });
+
+constexpr TScale Unscaled{1, 96};
+
+// ---- the buttons' action, the focus and the caption ------------------------------------------
+
+TEST_F(TWaylandAccessibleTest, ClickActionLeavesOneStepAsAMouseClickDoes) {
+  StartOnBus(Unscaled, true);
+  TPicture Expected = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Expected));
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  // By mouse: the line, and One Step's face with the focus.
+  Click(OneStep);
+  Expected = WithWrites(Expected, OneStepWrites(0), Buttons);
+  ASSERT_TRUE(Shows(Expected));
+  ASSERT_TRUE(WaitPumping([&] { return Has(Tree.Controls[1].get(), ATSPI_STATE_FOCUSED); }, 60s));
+  const TPicture Clicked = Face(OneStep);
+  // The focus moves away (a focus event each); the action brings it back,
+  // as a click does, and draws the next line.
+  Listen({"object:state-changed:focused"});
+  KWin->Key(KEY_TAB);
+  ASSERT_TRUE(WaitForEvent("object:state-changed:focused", "Start", 1));
+  EXPECT_TRUE(WaitForEvent("object:state-changed:focused", "One Step", 0));
+  Events.clear();
+  ASSERT_TRUE(DoAction(Tree.Controls[1].get()));
+  Expected = WithWrites(Expected, OneStepWrites(1), Buttons);
+  ASSERT_TRUE(Shows(Expected)) << "the line of the action";
+  EXPECT_TRUE(WaitFor([&] { return Face(OneStep) == Clicked; }, 60s, 100ms))
+      << "One Step's face as the mouse click left it";
+  EXPECT_TRUE(WaitForEvent("object:state-changed:focused", "One Step", 1));
+  EXPECT_TRUE(WaitForEvent("object:state-changed:focused", "Start", 0));
+  EXPECT_EQ(Program->Stderr(), "");
+}
+
+TEST_F(TWaylandAccessibleTest, ClickActionStartsAndStopsTheAnimationAndRenamesTheButton) {
+  StartOnBus(Unscaled, true);
+  const TPicture Background = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Background));
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  AtspiAccessible *Start = Tree.Controls[2].get();
+  Listen({"object:property-change:accessible-name"});
+  ASSERT_TRUE(DoAction(Start));
+  EXPECT_TRUE(WaitForEvent("object:property-change:accessible-name", "Stop", 0));
+  EXPECT_EQ(NameOf(Start), "Stop");
+  EXPECT_TRUE(Ticks(TickFrames(Background, Buttons))) << "the animation running";
+  Events.clear();
+  ASSERT_TRUE(DoAction(Start));
+  EXPECT_TRUE(WaitForEvent("object:property-change:accessible-name", "Start", 0));
+  EXPECT_EQ(Program->Stderr(), "");
+}
+
+// ---- keys -----------------------------------------------------------------------------------
+
+// xkbcommon's keysyms are X's: a screen reader's listener sees the X keysym,
+// pressed and released, and a key it consumes never reaches the window.
+TEST_F(TWaylandAccessibleTest, KeyConsumedByAnAssistiveTechnologyNeverReachesTheProgram) {
+  StartOnBus(Unscaled, true);
+  const TPicture Background = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Background));
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  // The window takes the keyboard from a click on the picture, clear of the
+  // buttons: nothing is drawn.
+  KWin->Click(At->first + 10, At->second + 10);
+  ASSERT_TRUE(WaitPumping([&] { return Has(Tree.Controls[1].get(), ATSPI_STATE_FOCUSED); }, 60s));
+  TKeys Keys;
+  AtspiDeviceListener *KeyListener = atspi_device_listener_new(OnKey, &Keys, nullptr);
+  atspi_register_keystroke_listener(KeyListener, nullptr, 0,
+                                    (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT),
+                                    AtspiKeyListenerSyncType(ATSPI_KEYLISTENER_SYNCHRONOUS | ATSPI_KEYLISTENER_CANCONSUME),
+                                    nullptr);
+  // Space presses the focused One Step, unless the listener takes it.
+  KWin->Key(KEY_SPACE);
+  ASSERT_TRUE(WaitPumping([&] { return Keys.Seen.size() >= 2; }, 60s)) << "the listener saw the key";
+  EXPECT_EQ(Keys.Seen[0], std::make_pair(static_cast<unsigned long>(XK_space), true));
+  EXPECT_EQ(Keys.Seen[1], std::make_pair(static_cast<unsigned long>(XK_space), false));
+  // Let through, the next one draws the first line: the consumed one drew
+  // none, or this would be the second.
+  Keys.Consume = false;
+  KWin->Key(KEY_SPACE);
+  EXPECT_TRUE(WaitPumping([&] { return Keys.Seen.size() >= 4; }, 60s));
+  EXPECT_TRUE(Shows(WithWrites(Background, OneStepWrites(0), Buttons))) << "the line of the key let through";
+  atspi_deregister_keystroke_listener(KeyListener, nullptr, 0,
+                                      (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT), nullptr);
+  g_object_unref(KeyListener);
+}
+
+// ---- the message box ------------------------------------------------------------------------
+
+// Start with no timer to be had opens the box: an alert, active while the
+// frame is not, with its message and OK, whose action closes it; the frame
+// is active again.
+TEST_F(TWaylandAccessibleTest, MessageBoxIsAnAlertWithItsMessageAndItsButton) {
+  StartOnBus(Unscaled, true, TAMBOREL_FAILTIMER_WAYLAND_EXECUTABLE);
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  Click(OneStep); // the window takes the keyboard
+  ASSERT_TRUE(WaitPumping([&] { return Has(Tree.Frame.get(), ATSPI_STATE_ACTIVE); }, 60s));
+  Listen({"window:activate", "window:deactivate"});
+  ASSERT_TRUE(DoAction(Tree.Controls[2].get())) << "Start";
+  TObject Alert = WaitForAlert(Tree.Application.get(), 60s);
+  ASSERT_TRUE(Alert) << "no alert on the bus";
+  const std::vector<TObject> Parts = ExpectAnAlertsParts(Alert.get());
+  ASSERT_EQ(Parts.size(), 2u) << "the message and its button";
+  EXPECT_TRUE(WaitForEvent("window:deactivate", "Tamborel", 0)) << "the box took the keyboard";
+  EXPECT_TRUE(WaitPumping([&] { return Has(Alert.get(), ATSPI_STATE_ACTIVE); }, 60s));
+  EXPECT_TRUE(WaitPumping([&] { return Has(Parts[1].get(), ATSPI_STATE_FOCUSED); }, 60s)) << "OK";
+  EXPECT_FALSE(Has(Tree.Controls[1].get(), ATSPI_STATE_FOCUSED)) << "One Step, while the box takes the keys";
+
+  // OK's action closes it as a click would; the window stays.
+  Events.clear();
+  ASSERT_TRUE(DoAction(Parts[1].get()));
+  EXPECT_TRUE(WaitPumping([&] { return ChildrenOf(Tree.Application.get()).size() == 1; }, 60s))
+      << "the alert still there";
+  EXPECT_TRUE(WaitForEvent("window:activate", "Tamborel", 0));
+  EXPECT_TRUE(Program->Running());
+}
+
+// Closing the window while a client holds its objects: the window leaves
+// the bus before its controls go, and the program ends as it always does.
+TEST_F(TWaylandAccessibleTest, ClosingTheWindowEndsTheProgramAsWithoutAccessibility) {
+  StartOnBus(Unscaled, true);
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  Click(OneStep); // the window takes the keyboard
+  ASSERT_TRUE(WaitPumping([&] { return Has(Tree.Frame.get(), ATSPI_STATE_ACTIVE); }, 60s));
+  KWin->KeyDown(KEY_LEFTALT);
+  KWin->Key(KEY_F4);
+  KWin->KeyUp(KEY_LEFTALT);
+  EXPECT_EQ(Program->WaitForExit(60s), std::optional<int>(0));
+  EXPECT_EQ(Program->Stderr(), "");
+}
+
+// ---- accessibility off: nothing of it --------------------------------------------------------
+
+struct TOff {
+  const char *Name;
+  bool StatusOff;  // the bus's launcher runs and says off; else it is not running
+  bool NoAtBridge; // NO_AT_BRIDGE=1 with accessibility on
+  bool TurnsOnLater;
+  friend std::ostream &operator<<(std::ostream &Out, const TOff &C) { return Out << C.Name; }
+};
+
+class TWaylandAccessibilityOff : public TWaylandAccessibleTest, public ::testing::WithParamInterface<TOff> {};
+
+TEST_P(TWaylandAccessibilityOff, LoadsNothingStartsNothingPrintsNothing) {
+  const TOff &Case = GetParam();
+  std::optional<bool> Status;
+  if (Case.StatusOff || Case.NoAtBridge)
+    Status = Case.NoAtBridge;
+  StartOnBus(Unscaled, Status, TAMBOREL_WAYLAND_EXECUTABLE,
+             Case.NoAtBridge ? std::vector<std::string>{"NO_AT_BRIDGE=1"} : std::vector<std::string>{});
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height))) << "the window came up: nothing held it back";
+  EXPECT_EQ(AccessibilityLibraries(Program->Pid()), std::vector<std::string>{});
+  EXPECT_EQ(DescendantsOf(Program->Pid()), std::vector<pid_t>{});
+  if (!Case.StatusOff && !Case.NoAtBridge) {
+    EXPECT_EQ(Bus->Processes().size(), 1u) << "asking started the accessibility bus's launcher";
+  }
+  EXPECT_EQ(Program->Stdout(), "");
+  EXPECT_EQ(Program->Stderr(), "");
+  if (!Case.TurnsOnLater)
+    return;
+  ASSERT_NO_THROW(Bus->SetAccessibility(true, 60s));
+  EXPECT_TRUE(WaitForApplication()) << "turned on while running";
+  const std::vector<std::string> Loaded = AccessibilityLibraries(Program->Pid());
+  EXPECT_TRUE(std::any_of(Loaded.begin(), Loaded.end(),
+                          [](const std::string &L) { return L.find("tamborel-atspi") != std::string::npos; }));
+  EXPECT_EQ(Program->Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(When, TWaylandAccessibilityOff,
+                         ::testing::Values(TOff{"BusWithoutLauncher", false, false, true},
+                                           TOff{"StatusOff", true, false, true},
+                                           TOff{"NoAtBridge", false, true, false}),
+                         [](const ::testing::TestParamInfo<TOff> &Info) { return std::string(Info.param.Name); });
+
+} // namespace
