@@ -6,16 +6,21 @@
 
 #include "ExpectedPictures.h"
 #include "HeadlessKWin.h"
+#include "HeadlessWeston.h"
 #include "Process.h"
 #include "Wait.h"
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <utility>
 #include <ostream>
 
@@ -50,19 +55,53 @@ std::optional<std::pair<int, int>> Find(const TPicture &Shot, const TPicture &Pi
   return std::nullopt;
 }
 
+// The shared libraries a process has mapped now, from /proc.
+std::string MappedFiles(pid_t Pid) {
+  std::ifstream Maps("/proc/" + std::to_string(Pid) + "/maps");
+  std::ostringstream Text;
+  Text << Maps.rdbuf();
+  return Text.str();
+}
+
 // The Wayland program on a KWin of its own, looked at through screenshots
-// of its client area and driven by KWin's fake input.
+// of its client area and driven by KWin's fake input; or on a weston of its
+// own, which draws no frames, looked at alone.
 class TWaylandProgramTest : public ::testing::Test {
 protected:
   void Start(const TScale &Scale, const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE,
              std::vector<std::string> Environment = {}) {
     LayOut(Scale);
     KWin = std::make_unique<THeadlessKWin>(Scale.Factor);
+    StartProgram(KWin->Environment(), Executable, Environment);
+  }
+
+  void StartUnderWeston(const TScale &Scale, std::vector<std::string> Environment = {}) {
+    LayOut(Scale);
+    Weston = std::make_unique<THeadlessWeston>(static_cast<int>(Scale.Factor));
+    // The desktop before the window is there, once its shell has drawn it
+    // (the background is a pattern, not one colour) and it holds still.
+    TPicture Before;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Before = std::exchange(Desktop, Weston->Screenshot());
+          const auto Other = std::find_if(Desktop.Pixels.begin(), Desktop.Pixels.end(),
+                                          [&](TColor C) { return C != Desktop.Pixels.front(); });
+          return Other != Desktop.Pixels.end() && Desktop == Before;
+        },
+        60s, 200ms))
+        << "weston's shell drew no desktop: " << Weston->Log();
+    StartProgram(Weston->Environment(), TAMBOREL_WAYLAND_EXECUTABLE, Environment);
+  }
+
+  void StartProgram(std::vector<std::string> Session, const std::string &Executable,
+                    const std::vector<std::string> &Environment) {
     TProcessOptions Options;
-    Options.Environment = KWin->Environment();
+    Options.Environment = std::move(Session);
     Options.Environment.insert(Options.Environment.end(), Environment.begin(), Environment.end());
     Program = std::make_unique<TProcess>(Executable, std::vector<std::string>{}, Options);
   }
+
+  TPicture Screenshot() { return Weston ? Weston->Screenshot() : KWin->Screenshot(); }
 
   // The client area and the buttons as the form lays them out at Scale;
   // the window's place is to be found again.
@@ -80,6 +119,7 @@ protected:
       Program->Stop(SIGTERM);
     Program.reset();
     KWin.reset();
+    Weston.reset();
   }
 
   // Waits until the client area shows Expected outside the buttons; the
@@ -88,7 +128,7 @@ protected:
     TPicture Last;
     const bool Seen = WaitFor(
         [&] {
-          Last = KWin->Screenshot();
+          Last = Screenshot();
           if (!At)
             At = Find(Last, Expected, Buttons);
           return At && SameOutside(Crop(Last, {At->first, At->second, Width, Height}), Expected, Buttons);
@@ -130,6 +170,8 @@ protected:
   TRect OneStep, StartStop;
   std::vector<TRect> Buttons;
   std::unique_ptr<THeadlessKWin> KWin;
+  std::unique_ptr<THeadlessWeston> Weston;
+  TPicture Desktop; // weston's screen before the program started
   std::unique_ptr<TProcess> Program;
   std::optional<std::pair<int, int>> At; // the client area's top left on the screen
 };
@@ -274,6 +316,89 @@ TEST_F(TWaylandProgramTest, ATimerThatCannotStartShowsAModalBoxThatEnterCloses) 
   Click(StartStop);
   Click(StartStop);
   EXPECT_TRUE(Ticks(TickFrames(Expected, Buttons)));
+}
+
+// Where the compositor draws the frame, libdecor is not even loaded.
+TEST_F(TWaylandProgramTest, UnderKWinLibdecorIsNotLoaded) {
+  Start(Unscaled);
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
+  EXPECT_EQ(MappedFiles(Program->Pid()).find("libdecor-0.so"), std::string::npos);
+}
+
+// Under weston, which draws no frames (as GNOME's compositor does not), the
+// frame is libdecor's: its title bar lies on the rows just above the client
+// area, which shows the picture exact in device pixels, at the scale of 1
+// and at weston's integer scale of 2 (the buffer scale).
+class TWestonFrameTest : public TWaylandProgramTest, public ::testing::WithParamInterface<TScale> {};
+
+// The rows of the screen just above the client area: where a title bar is.
+TRect AboveClientArea(const std::pair<int, int> &At, int Width, int Rows) {
+  return {At.first, At.second - Rows, Width, Rows};
+}
+
+// How many of Part's pixels differ from Desktop's at the same place.
+long Differing(const TPicture &Shot, const TPicture &Desktop, const TRect &Part) {
+  const TPicture Now = Crop(Shot, Part), Was = Crop(Desktop, Part);
+  long Count = 0;
+  for (std::size_t I = 0; I < Now.Pixels.size(); ++I)
+    Count += Now.Pixels[I] != Was.Pixels[I];
+  return Count;
+}
+
+TEST_P(TWestonFrameTest, LibdecorFramesTheWindowAndTheClientAreaStaysExact) {
+  ASSERT_NO_FATAL_FAILURE(StartUnderWeston(GetParam()));
+  TPicture Expected = StretchedPicture(Width, Height);
+  const int Scale = static_cast<int>(GetParam().Factor);
+  if (Scale > 1) {
+    // libdecor's plugin (0.1.1) draws its shadow over the window, with a
+    // hole for the client area whose smoothed edge tints the outermost
+    // device pixels at scale 2: what is ours is the picture inside them.
+    Expected = Crop(Expected, {1, 1, Width - 2, Height - 2});
+    Width -= 2;
+    Height -= 2;
+    for (TRect &Button : Buttons) {
+      --Button.Left;
+      --Button.Top;
+    }
+  }
+  ASSERT_TRUE(Shows(Expected));
+  // The title bar is 24 logical pixels high; its lower two thirds, whatever
+  // the theme draws there, is not the desktop.
+  const int Rows = 16 * Scale;
+  ASSERT_GE(At->second, Rows) << "the window's top is off the screen";
+  const TRect Title = AboveClientArea(*At, Width, Rows);
+  const long Changed = Differing(Screenshot(), Desktop, Title);
+  EXPECT_GT(Changed, Title.Width * Title.Height * 9L / 10) << "no title bar above the client area at " << Title;
+  const std::string Maps = MappedFiles(Program->Pid());
+  EXPECT_NE(Maps.find("libdecor-0.so"), std::string::npos);
+  EXPECT_NE(Maps.find("libdecor-cairo.so"), std::string::npos) << "the frame was not the plugin's";
+  EXPECT_EQ(Program->WaitForExit(0ms), std::nullopt) << Program->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TWestonFrameTest, ::testing::Values(TScale{1, 96}, TScale{2, 192}),
+                         [](const ::testing::TestParamInfo<TScale> &Info) {
+                           return "Scale" + std::to_string(static_cast<int>(Info.param.Factor * 100));
+                         });
+
+// libdecor with no plugin to draw a frame: the window has none, but shows
+// the picture exact and the program goes on.
+// An empty folder of the test's own, gone with it.
+struct TEmptyFolder {
+  std::string Path = (std::filesystem::temp_directory_path() / "tamborel-empty-XXXXXX").string();
+  TEmptyFolder() {
+    if (!mkdtemp(Path.data()))
+      throw std::runtime_error("cannot make a folder");
+  }
+  ~TEmptyFolder() { rmdir(Path.c_str()); }
+};
+
+TEST_F(TWaylandProgramTest, WithoutLibdecorsPluginTheWindowShowsWithNoFrame) {
+  const TEmptyFolder NoPlugins;
+  ASSERT_NO_FATAL_FAILURE(StartUnderWeston(Unscaled, {"LIBDECOR_PLUGIN_DIR=" + NoPlugins.Path}));
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
+  ASSERT_GE(At->second, 16) << "the window's top is off the screen";
+  EXPECT_EQ(Differing(Screenshot(), Desktop, AboveClientArea(*At, Width, 16)), 0) << "a frame was drawn";
+  EXPECT_EQ(Program->WaitForExit(0ms), std::nullopt) << Program->Stderr();
 }
 
 // Which program bin/tamborel (here <build>/tamborel-start) runs: the
