@@ -380,6 +380,41 @@ INSTANTIATE_TEST_SUITE_P(Scales, TWestonFrameTest, ::testing::Values(TScale{1, 9
                            return "Scale" + std::to_string(static_cast<int>(Info.param.Factor * 100));
                          });
 
+// The error box gets a frame from libdecor as the form does: a title bar
+// on the rows above its client area, whose top left is told by its stop
+// icon, a red disc 14 pixels in from the box's corner.
+TEST_F(TWaylandProgramTest, UnderWestonTheErrorBoxHasAFrameToo) {
+  ASSERT_NO_FATAL_FAILURE(StartUnderWeston(Unscaled));
+  Program.reset(); // the program that cannot decode its picture instead
+  StartProgram(Weston->Environment(), TAMBOREL_UNDECODABLE_WAYLAND_EXECUTABLE, {});
+  constexpr TColor Disc = 0x1010D0;
+  TPicture Shot;
+  int Left = 0, Top = 0, Count = 0;
+  const bool Shown = WaitFor(
+      [&] {
+        Shot = Screenshot();
+        Left = Shot.Width, Top = Shot.Height, Count = 0;
+        for (int Y = 0; Y < Shot.Height; ++Y)
+          for (int X = 0; X < Shot.Width; ++X)
+            if (Shot.At(X, Y) == Disc) {
+              Left = std::min(Left, X);
+              Top = std::min(Top, Y);
+              ++Count;
+            }
+        return Count > 100;
+      },
+      60s, 200ms);
+  ASSERT_TRUE(Shown) << "no error box; the program printed: " << Program->Stderr();
+  const std::pair<int, int> Box{Left - 14, Top - 14};
+  ASSERT_GE(Box.second, 16) << "the box's top is off the screen";
+  const TRect Title = AboveClientArea(Box, 300, 16);
+  EXPECT_GT(Differing(Shot, Desktop, Title), Title.Width * Title.Height * 9L / 10) << "no title bar at " << Title;
+  // Nor is it the form's client area (the form's colour: no picture).
+  const TPicture Strip = Crop(Shot, Title);
+  EXPECT_LT(std::count(Strip.Pixels.begin(), Strip.Pixels.end(), TColor{0xC0C0C0}), Title.Width * Title.Height / 10);
+  EXPECT_EQ(Program->WaitForExit(0ms), std::nullopt) << Program->Stderr();
+}
+
 // libdecor with no plugin to draw a frame: the window has none, but shows
 // the picture exact and the program goes on.
 // An empty folder of the test's own, gone with it.
