@@ -1,5 +1,6 @@
 #include "HeadlessKWin.h"
 
+#include "HeadlessCompositor.h"
 #include "Wait.h"
 
 #include "fake-input-client.h"
@@ -23,13 +24,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::filesystem::path NewFolder() {
-  std::string Template = (std::filesystem::temp_directory_path() / "tamborel-headless-kwin-XXXXXX").string();
-  if (!mkdtemp(Template.data())) // mode 0700, as a runtime folder must be
-    throw std::runtime_error("cannot make a runtime folder");
-  return Template;
-}
 
 // What the test binds: the fake input, and the output's settings.
 struct TBound {
@@ -68,7 +62,7 @@ const wl_registry_listener RegistryListener = {Global, GlobalRemove};
 
 } // namespace
 
-THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), Folder(NewFolder()) {
+THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), Folder(NewRuntimeFolder("tamborel-headless-kwin")) {
   const auto Start = TClock::now();
   // As root the installed binary, which carries capabilities, may not run.
   std::filesystem::copy_file("/usr/bin/kwin_wayland", Folder / "kwin_wayland");
@@ -158,15 +152,12 @@ THeadlessKWin::~THeadlessKWin() {
   if (Display)
     wl_display_disconnect(Display);
   // The session's process group: dbus-run-session, its bus, KWin.
-  if (Session) {
-    kill(-Session->Pid(), SIGTERM);
-    if (!Session->WaitForExit(10s))
-      kill(-Session->Pid(), SIGKILL);
-    Session->Stop(SIGKILL);
-    kill(-Session->Pid(), SIGKILL);
+  if (Session)
+    EndSession(*Session, Folder);
+  else {
+    std::error_code Ignored;
+    std::filesystem::remove_all(Folder, Ignored);
   }
-  std::error_code Ignored;
-  std::filesystem::remove_all(Folder, Ignored);
 }
 
 std::vector<std::string> THeadlessKWin::Environment() const {

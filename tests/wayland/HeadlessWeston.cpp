@@ -1,25 +1,12 @@
 #include "HeadlessWeston.h"
 
+#include "HeadlessCompositor.h"
 #include "Wait.h"
-
-#include <signal.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
 
-namespace {
-
-std::filesystem::path NewFolder() {
-  std::string Template = (std::filesystem::temp_directory_path() / "tamborel-headless-weston-XXXXXX").string();
-  if (!mkdtemp(Template.data())) // mode 0700, as a runtime folder must be
-    throw std::runtime_error("cannot make a runtime folder");
-  return Template;
-}
-
-} // namespace
-
-THeadlessWeston::THeadlessWeston(int Scale, TDuration Timeout) : Folder(NewFolder()) {
+THeadlessWeston::THeadlessWeston(int Scale, TDuration Timeout) : Folder(NewRuntimeFolder("tamborel-headless-weston")) {
   const auto Start = TClock::now();
   // No animations: a window shows as it is drawn the moment it maps. No
   // screen blanking on a machine nobody touches.
@@ -38,36 +25,38 @@ THeadlessWeston::THeadlessWeston(int Scale, TDuration Timeout) : Folder(NewFolde
                                "--scale=" + std::to_string(Scale), "--debug"},
       Options);
   // weston takes clients once its socket is there; it is ready for the
-  // tests once the screenshooter answers.
-  const bool Up = WaitFor(
-      [&] {
-        if (!Compositor->Running())
-          throw std::runtime_error("weston ended: " + Log());
-        if (!std::filesystem::exists(Folder / Socket))
-          return false;
-        try {
-          Screenshot();
-          return true;
-        } catch (const std::runtime_error &) {
-          return false;
-        }
-      },
-      Remaining(Start, Timeout), 200ms);
-  if (!Up)
-    throw std::runtime_error("weston gives no screenshots: " + Log());
+  // tests once the screenshooter answers. One that is not goes whole.
+  std::string Failure;
+  try {
+    const bool Up = WaitFor(
+        [&] {
+          if (!Compositor->Running())
+            throw std::runtime_error("weston ended: " + Log());
+          if (!std::filesystem::exists(Folder / Socket))
+            return false;
+          try {
+            Screenshot();
+            return true;
+          } catch (const std::runtime_error &) {
+            return false;
+          }
+        },
+        Remaining(Start, Timeout), 200ms);
+    if (!Up)
+      Failure = "weston gives no screenshots: " + Log();
+  } catch (const std::runtime_error &Error) {
+    Failure = Error.what();
+  }
+  if (!Failure.empty()) {
+    EndSession(*Compositor, Folder);
+    throw std::runtime_error(Failure);
+  }
 }
 
 THeadlessWeston::~THeadlessWeston() {
   // The process group: weston and the shell's helpers it launched.
-  if (Compositor) {
-    kill(-Compositor->Pid(), SIGTERM);
-    if (!Compositor->WaitForExit(10s))
-      kill(-Compositor->Pid(), SIGKILL);
-    Compositor->Stop(SIGKILL);
-    kill(-Compositor->Pid(), SIGKILL);
-  }
-  std::error_code Ignored;
-  std::filesystem::remove_all(Folder, Ignored);
+  if (Compositor)
+    EndSession(*Compositor, Folder);
 }
 
 std::vector<std::string> THeadlessWeston::Environment() const {

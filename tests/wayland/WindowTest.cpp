@@ -415,6 +415,16 @@ TEST_F(TWaylandProgramTest, UnderWestonTheErrorBoxHasAFrameToo) {
   EXPECT_EQ(Program->WaitForExit(0ms), std::nullopt) << Program->Stderr();
 }
 
+// With libdecor's frame, too, the compositor going away ends the program
+// with the one line and exit code 1, and nothing from libdecor.
+TEST_F(TWaylandProgramTest, ALostCompositorEndsTheFramedProgramWithOneLine) {
+  ASSERT_NO_FATAL_FAILURE(StartUnderWeston(Unscaled));
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
+  Weston.reset();
+  EXPECT_EQ(Program->WaitForExit(60s), 1);
+  EXPECT_EQ(Program->Stderr(), "tamborel: lost the connection to the Wayland compositor\n");
+}
+
 // libdecor with no plugin to draw a frame: the window has none, but shows
 // the picture exact and the program goes on.
 // An empty folder of the test's own, gone with it.
