@@ -110,8 +110,8 @@ bool TWindow::CreateFrame() {
   if (!FFrame)
     return false;
   L->libdecor_frame_set_app_id(FFrame, "tamborel");
-  // The form keeps the size it is laid out at: no resizing, maximising or
-  // full screen, so the frame offers none.
+  // The form keeps the size it is laid out at: no resizing or full screen
+  // (CommitFrame makes the least and the most size the same).
   L->libdecor_frame_unset_capabilities(
       FFrame, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
   return true;
@@ -288,6 +288,7 @@ void TWindow::Present() {
   }
   std::memcpy(Buffer->Data, FImage.data(), Buffer->Size);
   Buffer->Busy = true;
+  const bool Resized = FSizeChanged;
   if (FSizeChanged) {
     if (FViewport) {
       // The logical size the device pixels cover: the image's at the scale.
@@ -296,8 +297,6 @@ void TWindow::Present() {
       wl_surface_set_buffer_scale(FSurface, 1);
     } else
       wl_surface_set_buffer_scale(FSurface, FScale120 / 120);
-    if (FFrame)
-      CommitFrame(nullptr); // the frame goes round the new size
     FSizeChanged = false;
   }
   wl_surface_attach(FSurface, Buffer->Buffer, 0, 0);
@@ -305,6 +304,10 @@ void TWindow::Present() {
   // at what changed since the last commit.
   wl_surface_damage_buffer(FSurface, FDamage.Left, FDamage.Top, FDamage.Width, FDamage.Height);
   FDamage = {};
+  // The frame goes round the new size; libdecor may commit the surface for
+  // its parts, which must find the new buffer there already.
+  if (Resized && FFrame)
+    CommitFrame(nullptr);
   wl_surface_commit(FSurface);
 }
 
