@@ -194,5 +194,14 @@ void TProcess::Stop(int Signal, TDuration Grace) {
   Reaped = true;
 }
 
+void TProcess::StopGroup(int Signal, TDuration Grace) {
+  kill(-ChildPid, Signal);
+  if (!WaitForExit(Grace))
+    kill(-ChildPid, SIGKILL);
+  Stop(SIGKILL);
+  // The leader may have gone first, leaving others of its group.
+  kill(-ChildPid, SIGKILL);
+}
+
 std::string TProcess::Stdout() const { return ReadAll(Out); }
 std::string TProcess::Stderr() const { return ReadAll(Err); }

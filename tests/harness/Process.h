@@ -54,6 +54,9 @@ public:
   void Kill(int Signal);
   // Signal, then SIGKILL when the child is still there after Grace; reaps it.
   void Stop(int Signal, TDuration Grace = 5s);
+  // The same for the whole process group a child of NewProcessGroup leads:
+  // Signal to the group, SIGKILL to what is left of it after Grace.
+  void StopGroup(int Signal, TDuration Grace = 5s);
 
   // All the child has written so far.
   std::string Stdout() const;

@@ -1,16 +1,18 @@
 #pragma once
-// What the tests' headless compositors (KWin, weston) share: a runtime
-// folder of their own, and an end for the process group they run in.
+// What the window tests need of a headless compositor of their own: the
+// environment its clients run in, screenshots of its output in device
+// pixels, and a left click at a place in device pixels.
 
-#include "Process.h"
+#include "Picture.h"
 
-#include <filesystem>
 #include <string>
+#include <vector>
 
-// A new folder, mode 0700 as a runtime folder must be, named Prefix-XXXXXX
-// in the temporary folder; throws when none can be made.
-std::filesystem::path NewRuntimeFolder(const std::string &Prefix);
-
-// Ends Group's leader and everything in its process group (TERM, KILL after
-// ten seconds), reaps the leader, and removes Folder.
-void EndSession(TProcess &Group, const std::filesystem::path &Folder);
+class THeadlessCompositor {
+public:
+  virtual ~THeadlessCompositor() = default;
+  virtual std::vector<std::string> Environment() const = 0;
+  // Throws when the compositor does not give one.
+  virtual TPicture Screenshot() = 0;
+  virtual void Click(int X, int Y) = 0;
+};

@@ -1,6 +1,5 @@
 #include "HeadlessKWin.h"
 
-#include "HeadlessCompositor.h"
 #include "Wait.h"
 
 #include "fake-input-client.h"
@@ -24,6 +23,13 @@
 #include <stdexcept>
 
 namespace {
+
+std::filesystem::path NewFolder() {
+  std::string Template = (std::filesystem::temp_directory_path() / "tamborel-headless-kwin-XXXXXX").string();
+  if (!mkdtemp(Template.data())) // mode 0700, as a runtime folder must be
+    throw std::runtime_error("cannot make a runtime folder");
+  return Template;
+}
 
 // What the test binds: the fake input, and the output's settings.
 struct TBound {
@@ -62,8 +68,19 @@ const wl_registry_listener RegistryListener = {Global, GlobalRemove};
 
 } // namespace
 
-THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), Folder(NewRuntimeFolder("tamborel-headless-kwin")) {
-  const auto Start = TClock::now();
+THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), Folder(NewFolder()) {
+  // A KWin that never came up is still ended, its folder removed: the
+  // destructor does not run for an object whose constructor threw.
+  try {
+    Start(Scale, Timeout);
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void THeadlessKWin::Start(double Scale, TDuration Timeout) {
+  const auto Began = TClock::now();
   // As root the installed binary, which carries capabilities, may not run.
   std::filesystem::copy_file("/usr/bin/kwin_wayland", Folder / "kwin_wayland");
   Socket = "tamborel-test";
@@ -108,7 +125,7 @@ THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), F
         Display = nullptr;
         return false;
       },
-      Remaining(Start, Timeout), 100ms);
+      Remaining(Began, Timeout), 100ms);
   if (!Up)
     throw std::runtime_error("KWin did not take clients: " + Log());
   org_kde_kwin_fake_input_authenticate(Input, "tamborel tests", "drives the program under test");
@@ -125,7 +142,7 @@ THeadlessKWin::THeadlessKWin(double Scale, TDuration Timeout) : FScale(Scale), F
           return false;
         }
       },
-      Remaining(Start, Timeout), 200ms);
+      Remaining(Began, Timeout), 200ms);
   if (!Shoots)
     throw std::runtime_error("KWin gives no screenshots: " + Log());
 }
@@ -147,17 +164,18 @@ void THeadlessKWin::ForgetBound() {
   Outputs = nullptr;
 }
 
-THeadlessKWin::~THeadlessKWin() {
+THeadlessKWin::~THeadlessKWin() { Close(); }
+
+void THeadlessKWin::Close() {
   ForgetBound();
   if (Display)
     wl_display_disconnect(Display);
+  Display = nullptr;
   // The session's process group: dbus-run-session, its bus, KWin.
   if (Session)
-    EndSession(*Session, Folder);
-  else {
-    std::error_code Ignored;
-    std::filesystem::remove_all(Folder, Ignored);
-  }
+    Session->StopGroup(SIGTERM, 10s);
+  std::error_code Ignored;
+  std::filesystem::remove_all(Folder, Ignored);
 }
 
 std::vector<std::string> THeadlessKWin::Environment() const {

@@ -5,7 +5,7 @@
 // pointer and key input (KWin's fake input protocol). Everything it starts
 // is one process group, killed when it goes.
 
-#include "Picture.h"
+#include "HeadlessCompositor.h"
 #include "Process.h"
 
 #include <filesystem>
@@ -18,25 +18,25 @@ struct org_kde_kwin_fake_input;
 struct kde_output_management_v2;
 struct kde_output_device_v2;
 
-class THeadlessKWin {
+class THeadlessKWin : public THeadlessCompositor {
 public:
   // Starts KWin at Scale and returns once it takes clients and answers on
   // its bus; throws when it does not within Timeout.
   explicit THeadlessKWin(double Scale, TDuration Timeout = 120s);
-  ~THeadlessKWin();
+  ~THeadlessKWin() override;
   THeadlessKWin(const THeadlessKWin &) = delete;
   THeadlessKWin &operator=(const THeadlessKWin &) = delete;
 
   // What a client of this compositor needs in its environment.
-  std::vector<std::string> Environment() const;
+  std::vector<std::string> Environment() const override;
 
   // The output as it is on the screen now, in device pixels; throws when
   // KWin does not give it.
-  TPicture Screenshot();
+  TPicture Screenshot() override;
 
   // The pointer to a place in device pixels, a left click there; a key
   // (a Linux input code) pressed and released, or held while others go.
-  void Click(int X, int Y);
+  void Click(int X, int Y) override;
   void Key(int Code);
   void KeyDown(int Code);
   void KeyUp(int Code);
@@ -48,6 +48,8 @@ public:
   std::string Log() const;
 
 private:
+  void Start(double Scale, TDuration Timeout);
+  void Close();
   void ForgetBound();
   void Flush();
 

@@ -1,12 +1,25 @@
 #include "HeadlessWeston.h"
 
-#include "HeadlessCompositor.h"
 #include "Wait.h"
+
+#include <signal.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <stdexcept>
 
-THeadlessWeston::THeadlessWeston(int Scale, TDuration Timeout) : Folder(NewRuntimeFolder("tamborel-headless-weston")) {
+namespace {
+
+std::filesystem::path NewFolder() {
+  std::string Template = (std::filesystem::temp_directory_path() / "tamborel-headless-weston-XXXXXX").string();
+  if (!mkdtemp(Template.data())) // mode 0700, as a runtime folder must be
+    throw std::runtime_error("cannot make a runtime folder");
+  return Template;
+}
+
+} // namespace
+
+THeadlessWeston::THeadlessWeston(int Scale, TDuration Timeout) : Folder(NewFolder()) {
   const auto Start = TClock::now();
   // No animations: a window shows as it is drawn the moment it maps. No
   // screen blanking on a machine nobody touches.
@@ -48,16 +61,22 @@ THeadlessWeston::THeadlessWeston(int Scale, TDuration Timeout) : Folder(NewRunti
     Failure = Error.what();
   }
   if (!Failure.empty()) {
-    EndSession(*Compositor, Folder);
+    Close(); // the destructor does not run when the constructor throws
     throw std::runtime_error(Failure);
   }
 }
 
-THeadlessWeston::~THeadlessWeston() {
+THeadlessWeston::~THeadlessWeston() { Close(); }
+
+void THeadlessWeston::Close() {
   // The process group: weston and the shell's helpers it launched.
   if (Compositor)
-    EndSession(*Compositor, Folder);
+    Compositor->StopGroup(SIGTERM, 10s);
+  std::error_code Ignored;
+  std::filesystem::remove_all(Folder, Ignored);
 }
+
+void THeadlessWeston::Click(int, int) { throw std::runtime_error("weston's headless output has no input"); }
 
 std::vector<std::string> THeadlessWeston::Environment() const {
   return {"WAYLAND_DISPLAY=" + Socket, "XDG_RUNTIME_DIR=" + Folder.string(), "DISPLAY", "XDG_SESSION_TYPE"};

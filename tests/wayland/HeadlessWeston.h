@@ -6,7 +6,7 @@
 // (offered with --debug). Everything it starts is one process group, killed
 // when it goes.
 
-#include "Picture.h"
+#include "HeadlessCompositor.h"
 #include "Process.h"
 
 #include <filesystem>
@@ -14,25 +14,30 @@
 #include <string>
 #include <vector>
 
-class THeadlessWeston {
+class THeadlessWeston : public THeadlessCompositor {
 public:
   // Starts weston at Scale and returns once it takes clients and gives
   // screenshots; throws when it does not within Timeout.
   explicit THeadlessWeston(int Scale, TDuration Timeout = 120s);
-  ~THeadlessWeston();
+  ~THeadlessWeston() override;
   THeadlessWeston(const THeadlessWeston &) = delete;
   THeadlessWeston &operator=(const THeadlessWeston &) = delete;
 
   // What a client of this compositor needs in its environment.
-  std::vector<std::string> Environment() const;
+  std::vector<std::string> Environment() const override;
 
   // The output as it is on the screen now, in device pixels; throws when
   // weston does not give it.
-  TPicture Screenshot();
+  TPicture Screenshot() override;
+
+  // weston's headless output has no input: throws.
+  void Click(int X, int Y) override;
 
   std::string Log() const;
 
 private:
+  void Close();
+
   std::filesystem::path Folder; // runtime folder, settings, screenshots
   std::string Socket = "tamborel-test";
   std::unique_ptr<TProcess> Compositor;

@@ -7,6 +7,7 @@
 #include "ExpectedPictures.h"
 #include "HeadlessKWin.h"
 #include "HeadlessWeston.h"
+#include "HeadlessSway.h"
 #include "Process.h"
 #include "Wait.h"
 
@@ -72,7 +73,7 @@ protected:
              std::vector<std::string> Environment = {}) {
     LayOut(Scale);
     KWin = std::make_unique<THeadlessKWin>(Scale.Factor);
-    StartProgram(KWin->Environment(), Executable, Environment);
+    Run(*KWin, Executable, std::move(Environment));
   }
 
   void StartUnderWeston(const TScale &Scale, std::vector<std::string> Environment = {}) {
@@ -90,18 +91,18 @@ protected:
         },
         60s, 200ms))
         << "weston's shell drew no desktop: " << Weston->Log();
-    StartProgram(Weston->Environment(), TAMBOREL_WAYLAND_EXECUTABLE, Environment);
+    Run(*Weston, TAMBOREL_WAYLAND_EXECUTABLE, std::move(Environment));
   }
 
-  void StartProgram(std::vector<std::string> Session, const std::string &Executable,
-                    const std::vector<std::string> &Environment) {
+  // The program on Compositor, which the test has started.
+  void Run(THeadlessCompositor &Compositor, const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE,
+           std::vector<std::string> Environment = {}) {
+    Screen = &Compositor;
     TProcessOptions Options;
-    Options.Environment = std::move(Session);
+    Options.Environment = Compositor.Environment();
     Options.Environment.insert(Options.Environment.end(), Environment.begin(), Environment.end());
     Program = std::make_unique<TProcess>(Executable, std::vector<std::string>{}, Options);
   }
-
-  TPicture Screenshot() { return Weston ? Weston->Screenshot() : KWin->Screenshot(); }
 
   // The client area and the buttons as the form lays them out at Scale;
   // the window's place is to be found again.
@@ -118,7 +119,9 @@ protected:
     if (Program)
       Program->Stop(SIGTERM);
     Program.reset();
+    Screen = nullptr;
     KWin.reset();
+    Sway.reset();
     Weston.reset();
   }
 
@@ -128,7 +131,7 @@ protected:
     TPicture Last;
     const bool Seen = WaitFor(
         [&] {
-          Last = Screenshot();
+          Last = Screen->Screenshot();
           if (!At)
             At = Find(Last, Expected, Buttons);
           return At && SameOutside(Crop(Last, {At->first, At->second, Width, Height}), Expected, Buttons);
@@ -148,7 +151,7 @@ protected:
     std::optional<int> First, Second;
     const bool Seen = WaitFor(
         [&] {
-          const TPicture Shot = Crop(KWin->Screenshot(), {At->first, At->second, Width, Height});
+          const TPicture Shot = Crop(Screen->Screenshot(), {At->first, At->second, Width, Height});
           const std::optional<int> Frame = FrameShown(Frames, Shot, Buttons);
           if (Frame && !First)
             First = Frame;
@@ -163,13 +166,15 @@ protected:
   }
 
   void Click(const TRect &Button) {
-    KWin->Click(At->first + Button.Left + Button.Width / 2, At->second + Button.Top + Button.Height / 2);
+    Screen->Click(At->first + Button.Left + Button.Width / 2, At->second + Button.Top + Button.Height / 2);
   }
 
   int Width = 0, Height = 0;
   TRect OneStep, StartStop;
   std::vector<TRect> Buttons;
   std::unique_ptr<THeadlessKWin> KWin;
+  std::unique_ptr<THeadlessSway> Sway;
+  THeadlessCompositor *Screen = nullptr; // the one the program runs on
   std::unique_ptr<THeadlessWeston> Weston;
   TPicture Desktop; // weston's screen before the program started
   std::unique_ptr<TProcess> Program;
@@ -281,6 +286,22 @@ TEST_F(TWaylandProgramTest, AScaleChangeLaysTheWindowOutAgainExactly) {
   EXPECT_TRUE(Shows(WithWrites(Rescaled, OneStepWrites(1), Buttons)));
 }
 
+// A compositor of integer scales only (sway: no fractional-scale protocol)
+// at scale 2: the program says so with the buffer scale, and its window is
+// exact in device pixels there too, laid out at 192 dpi.
+TEST_F(TWaylandProgramTest, AnIntegerScaleCompositorShowsTheWindowInDevicePixels) {
+  LayOut({2, 192});
+  Sway = std::make_unique<THeadlessSway>(2);
+  Run(*Sway);
+  TPicture Expected = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Expected));
+  for (int K = 0; K < 2; ++K) {
+    Click(OneStep);
+    Expected = WithWrites(Expected, OneStepWrites(K), Buttons);
+    ASSERT_TRUE(Shows(Expected)) << "after click " << K + 1;
+  }
+}
+
 // The compositor going away ends the program: one line on stderr, exit
 // code 1, as a lost X server does.
 TEST_F(TWaylandProgramTest, ALostCompositorEndsTheProgramWithOneLine) {
@@ -367,7 +388,7 @@ TEST_P(TWestonFrameTest, LibdecorFramesTheWindowAndTheClientAreaStaysExact) {
   const int Rows = 16 * Scale;
   ASSERT_GE(At->second, Rows) << "the window's top is off the screen";
   const TRect Title = AboveClientArea(*At, Width, Rows);
-  const long Changed = Differing(Screenshot(), Desktop, Title);
+  const long Changed = Differing(Screen->Screenshot(), Desktop, Title);
   EXPECT_GT(Changed, Title.Width * Title.Height * 9L / 10) << "no title bar above the client area at " << Title;
   const std::string Maps = MappedFiles(Program->Pid());
   EXPECT_NE(Maps.find("libdecor-0.so"), std::string::npos);
@@ -386,13 +407,13 @@ INSTANTIATE_TEST_SUITE_P(Scales, TWestonFrameTest, ::testing::Values(TScale{1, 9
 TEST_F(TWaylandProgramTest, UnderWestonTheErrorBoxHasAFrameToo) {
   ASSERT_NO_FATAL_FAILURE(StartUnderWeston(Unscaled));
   Program.reset(); // the program that cannot decode its picture instead
-  StartProgram(Weston->Environment(), TAMBOREL_UNDECODABLE_WAYLAND_EXECUTABLE, {});
+  Run(*Weston, TAMBOREL_UNDECODABLE_WAYLAND_EXECUTABLE);
   constexpr TColor Disc = 0x1010D0;
   TPicture Shot;
   int Left = 0, Top = 0, Count = 0;
   const bool Shown = WaitFor(
       [&] {
-        Shot = Screenshot();
+        Shot = Screen->Screenshot();
         Left = Shot.Width, Top = Shot.Height, Count = 0;
         for (int Y = 0; Y < Shot.Height; ++Y)
           for (int X = 0; X < Shot.Width; ++X)
@@ -442,7 +463,7 @@ TEST_F(TWaylandProgramTest, WithoutLibdecorsPluginTheWindowShowsWithNoFrame) {
   ASSERT_NO_FATAL_FAILURE(StartUnderWeston(Unscaled, {"LIBDECOR_PLUGIN_DIR=" + NoPlugins.Path}));
   ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
   ASSERT_GE(At->second, 16) << "the window's top is off the screen";
-  EXPECT_EQ(Differing(Screenshot(), Desktop, AboveClientArea(*At, Width, 16)), 0) << "a frame was drawn";
+  EXPECT_EQ(Differing(Screen->Screenshot(), Desktop, AboveClientArea(*At, Width, 16)), 0) << "a frame was drawn";
   EXPECT_EQ(Program->WaitForExit(0ms), std::nullopt) << Program->Stderr();
 }
 

@@ -1,0 +1,221 @@
+#include "HeadlessSway.h"
+
+#include "Wait.h"
+
+#include <linux/input-event-codes.h>
+#include <signal.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+std::filesystem::path NewFolder(const char *Name) {
+  std::string Template = (std::filesystem::temp_directory_path() / Name).string();
+  if (!mkdtemp(Template.data())) // mode 0700, as a runtime folder must be
+    throw std::runtime_error("cannot make a folder for sway");
+  return Template;
+}
+
+// The first entry of Folder whose name starts with Prefix and ends with
+// Suffix, or an empty path.
+std::filesystem::path EntryLike(const std::filesystem::path &Folder, const std::string &Prefix,
+                                const std::string &Suffix) {
+  std::error_code Ignored;
+  for (const auto &Entry : std::filesystem::directory_iterator(Folder, Ignored)) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.starts_with(Prefix) && Name.ends_with(Suffix))
+      return Entry.path();
+  }
+  return {};
+}
+
+// sway's socket for clients: wayland-N, not its lock file.
+std::filesystem::path ClientSocket(const std::filesystem::path &Folder) {
+  std::error_code Ignored;
+  for (const auto &Entry : std::filesystem::directory_iterator(Folder, Ignored)) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.starts_with("wayland-") && !Name.ends_with(".lock") && Entry.is_socket(Ignored))
+      return Entry.path();
+  }
+  return {};
+}
+
+// wlroots' virtual pointer, zwlr_virtual_pointer_manager_v1 version 1: the
+// requests we send, described here since Debian ships no file of the
+// protocol.
+// (wl_message holds its types as a non-const array.)
+const wl_interface *NoTypes[5] = {};
+const wl_message VirtualPointerRequests[] = {
+    {"motion", "uff", NoTypes},           {"motion_absolute", "uuuuu", NoTypes}, {"button", "uuu", NoTypes},
+    {"axis", "uuf", NoTypes},             {"frame", "", NoTypes},                {"axis_source", "u", NoTypes},
+    {"axis_stop", "uu", NoTypes},         {"axis_discrete", "uufi", NoTypes},    {"destroy", "", NoTypes}};
+enum : std::uint32_t { MotionAbsolute = 1, Button = 2, Frame = 4, DestroyPointer = 8 };
+const wl_interface VirtualPointer = {"zwlr_virtual_pointer_v1", 1, 9, VirtualPointerRequests, 0, nullptr};
+const wl_interface *CreateTypes[] = {&wl_seat_interface, &VirtualPointer};
+const wl_message ManagerRequests[] = {{"create_virtual_pointer", "?on", CreateTypes}, {"destroy", "", NoTypes}};
+enum : std::uint32_t { CreatePointer = 0, DestroyManager = 1 };
+const wl_interface VirtualPointerManager = {"zwlr_virtual_pointer_manager_v1", 1, 2, ManagerRequests, 0, nullptr};
+
+struct TBound {
+  wl_proxy *Seat = nullptr, *Pointers = nullptr;
+};
+
+void Global(void *Data, wl_registry *Registry, std::uint32_t Name, const char *Interface, std::uint32_t) {
+  auto &Bound = *static_cast<TBound *>(Data);
+  const std::string_view I = Interface;
+  if (I == wl_seat_interface.name && !Bound.Seat)
+    Bound.Seat = static_cast<wl_proxy *>(wl_registry_bind(Registry, Name, &wl_seat_interface, 1));
+  else if (I == VirtualPointerManager.name)
+    Bound.Pointers = static_cast<wl_proxy *>(wl_registry_bind(Registry, Name, &VirtualPointerManager, 1));
+}
+void GlobalRemove(void *, wl_registry *, std::uint32_t) {}
+const wl_registry_listener RegistryListener = {Global, GlobalRemove};
+
+} // namespace
+
+THeadlessSway::THeadlessSway(int Scale, TDuration Timeout)
+    : FScale(Scale), Folder(NewFolder("tamborel-headless-sway-XXXXXX")),
+      ShotFolder(NewFolder("tamborel-sway-shots-XXXXXX")) {
+  // The destructor does not run when the constructor throws.
+  try {
+    Start(Timeout);
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void THeadlessSway::Start(TDuration Timeout) {
+  const auto Began = TClock::now();
+  {
+    // Our window floats at its own size (sway would tile it to the output's);
+    // no frame, no X server: the screenshot is the output and our window.
+    std::ofstream Config(Folder / "config");
+    Config << "output HEADLESS-1 resolution 2560x1600 position 0 0 scale " << FScale << "\n"
+           << "default_border none\n"
+           << "default_floating_border none\n"
+           << "for_window [app_id=\"tamborel\"] floating enable\n"
+           << "xwayland disable\n";
+  }
+  std::vector<std::string> Command = {"/usr/bin/sway", "-c", (Folder / "config").string()};
+  if (geteuid() == 0) {
+    // sway refuses root. Its runtime folder becomes nobody's; the test's
+    // end still ends it (the parent-death signal survives the change of user).
+    if (chown(Folder.c_str(), 65534, 65534) != 0 || chown((Folder / "config").c_str(), 65534, 65534) != 0)
+      throw std::runtime_error("cannot give sway's folder to nobody");
+    Command.insert(Command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig", "keep", "--"});
+    Command.insert(Command.begin(), "/usr/bin/setpriv");
+  }
+  TProcessOptions Options;
+  Options.NewProcessGroup = true;
+  Options.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(), "HOME=" + Folder.string(),
+                         "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                         "WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK", "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS"};
+  Session = std::make_unique<TProcess>(Command.front(), std::vector<std::string>(Command.begin() + 1, Command.end()),
+                                       Options);
+  // Up once both of its sockets are there and a screenshot comes.
+  std::string LastError;
+  const bool Up = WaitFor(
+      [&] {
+        if (!Session->Running())
+          throw std::runtime_error("sway ended: " + Log());
+        if (ClientSocket(Folder).empty() || EntryLike(Folder, "sway-ipc.", ".sock").empty())
+          return false;
+        try {
+          Screenshot();
+          return true;
+        } catch (const std::runtime_error &Error) {
+          LastError = Error.what();
+          return false;
+        }
+      },
+      Remaining(Began, Timeout), 100ms);
+  if (!Up)
+    throw std::runtime_error("sway did not come up (" + LastError + "): " + Log());
+
+  Display = wl_display_connect(ClientSocket(Folder).c_str());
+  if (!Display)
+    throw std::runtime_error("cannot connect to sway");
+  wl_registry *Registry = wl_display_get_registry(Display);
+  TBound Bound;
+  wl_registry_add_listener(Registry, &RegistryListener, &Bound);
+  wl_display_roundtrip(Display);
+  wl_registry_destroy(Registry);
+  Seat = Bound.Seat;
+  Pointers = Bound.Pointers;
+  if (!Seat || !Pointers)
+    throw std::runtime_error("sway offers no seat or no virtual pointer");
+  Pointer = wl_proxy_marshal_flags(Pointers, CreatePointer, &VirtualPointer, 1, 0, Seat, nullptr);
+  Flush();
+}
+
+void THeadlessSway::Flush() {
+  if (wl_display_roundtrip(Display) < 0)
+    throw std::runtime_error("sway closed the input connection");
+}
+
+THeadlessSway::~THeadlessSway() { Close(); }
+
+void THeadlessSway::Close() {
+  // What we bound goes before the connection: a disconnection frees none of it.
+  if (Pointer)
+    wl_proxy_marshal_flags(Pointer, DestroyPointer, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+  if (Pointers)
+    wl_proxy_marshal_flags(Pointers, DestroyManager, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+  if (Seat)
+    wl_proxy_destroy(Seat);
+  if (Display)
+    wl_display_disconnect(Display);
+  Pointer = Pointers = Seat = nullptr;
+  Display = nullptr;
+  if (Session)
+    Session->StopGroup(SIGTERM, 10s);
+  std::error_code Ignored;
+  std::filesystem::remove_all(Folder, Ignored);
+  std::filesystem::remove_all(ShotFolder, Ignored);
+}
+
+std::vector<std::string> THeadlessSway::Environment() const {
+  // An absolute WAYLAND_DISPLAY: the client's runtime folder may be any.
+  return {"WAYLAND_DISPLAY=" + ClientSocket(Folder).string(), "XDG_RUNTIME_DIR=" + Folder.string(), "DISPLAY",
+          "XDG_SESSION_TYPE"};
+}
+
+std::string THeadlessSway::Log() const { return Session ? Session->Stdout() + Session->Stderr() : ""; }
+
+TPicture THeadlessSway::Screenshot() {
+  const std::filesystem::path Shot = ShotFolder / "shot.ppm";
+  std::error_code Ignored;
+  std::filesystem::remove(Shot, Ignored);
+  TProcessOptions Options;
+  Options.Environment = Environment();
+  TProcess Grim("/usr/bin/grim", {"-t", "ppm", Shot.string()}, Options);
+  if (Grim.WaitForExit(60s) != 0)
+    throw std::runtime_error("grim took no screenshot: " + Grim.Stderr());
+  std::optional<TPicture> Picture = ReadPpm(Shot);
+  if (!Picture)
+    throw std::runtime_error("grim's screenshot cannot be read");
+  return *Picture;
+}
+
+void THeadlessSway::Click(int X, int Y) {
+  // Places within the output's device pixels: the middle of the pixel.
+  wl_proxy_marshal_flags(Pointer, MotionAbsolute, nullptr, 1, 0, ++Time, std::uint32_t(2 * X + 1),
+                         std::uint32_t(2 * Y + 1), 2u * 2560, 2u * 1600);
+  wl_proxy_marshal_flags(Pointer, Frame, nullptr, 1, 0);
+  wl_proxy_marshal_flags(Pointer, Button, nullptr, 1, 0, ++Time, std::uint32_t(BTN_LEFT),
+                         std::uint32_t(WL_POINTER_BUTTON_STATE_PRESSED));
+  wl_proxy_marshal_flags(Pointer, Frame, nullptr, 1, 0);
+  wl_proxy_marshal_flags(Pointer, Button, nullptr, 1, 0, ++Time, std::uint32_t(BTN_LEFT),
+                         std::uint32_t(WL_POINTER_BUTTON_STATE_RELEASED));
+  wl_proxy_marshal_flags(Pointer, Frame, nullptr, 1, 0);
+  // sway draws the cursor into the output, and so into the screenshots:
+  // it goes to the far corner, off any window.
+  wl_proxy_marshal_flags(Pointer, MotionAbsolute, nullptr, 1, 0, ++Time, 2u * 2560 - 1, 2u * 1600 - 1, 2u * 2560,
+                         2u * 1600);
+  wl_proxy_marshal_flags(Pointer, Frame, nullptr, 1, 0);
+  Flush();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A private headless sway: a compositor of integer scales only (no
+// fractional-scale protocol), whose clients say their scale with the
+// buffer scale. One virtual output of 2560 x 1600 device pixels at an
+// integer scale, its own runtime folder, screenshots through grim, a
+// virtual pointer of our own (wlroots' protocol for it). sway does not run
+// as root: as root the test runs it as nobody. Everything it starts is one process group, killed when it
+// goes, and killed with the test should the test die first.
+
+#include "HeadlessCompositor.h"
+#include "Process.h"
+
+#include <filesystem>
+#include <memory>
+
+struct wl_display;
+struct wl_proxy;
+
+class THeadlessSway : public THeadlessCompositor {
+public:
+  // Starts sway at Scale and returns once it takes clients and gives
+  // screenshots; throws when it does not within Timeout.
+  explicit THeadlessSway(int Scale, TDuration Timeout = 120s);
+  ~THeadlessSway() override;
+  THeadlessSway(const THeadlessSway &) = delete;
+  THeadlessSway &operator=(const THeadlessSway &) = delete;
+
+  std::vector<std::string> Environment() const override;
+  TPicture Screenshot() override;
+  void Click(int X, int Y) override;
+
+  std::string Log() const;
+
+private:
+  void Start(TDuration Timeout);
+  void Close();
+  void Flush();
+
+  int FScale;
+  std::filesystem::path Folder;     // the runtime folder sway owns: its sockets, its configuration
+  std::filesystem::path ShotFolder; // ours: grim's screenshots
+  std::unique_ptr<TProcess> Session;
+  // Our own client: the seat, and a pointer on it from the start, so the
+  // program finds a seat with a pointer when it comes.
+  wl_display *Display = nullptr;
+  wl_proxy *Seat = nullptr, *Pointers = nullptr, *Pointer = nullptr;
+  unsigned Time = 0; // the pointer's events' time, ms
+};
