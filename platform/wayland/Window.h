@@ -33,9 +33,12 @@ struct TKeyModifiers {
   bool Other = false; // Control, Alt or the logo key
 };
 
-// Device pixels as 0x00RRGGBB, the layout of wl_shm's XRGB8888.
+// Device pixels as 0xFFRRGGBB, the layout of wl_shm's XRGB8888. The top
+// byte means nothing to that format, yet weston's software renderer
+// (pixman) carries it into its output, where 0 showed the window
+// transparent: it is set as an opaque pixel's would be.
 inline constexpr std::uint32_t DevicePixel(std::uint8_t R, std::uint8_t G, std::uint8_t B) {
-  return std::uint32_t{R} << 16 | std::uint32_t{G} << 8 | B;
+  return 0xFF000000u | std::uint32_t{R} << 16 | std::uint32_t{G} << 8 | B;
 }
 
 struct TArea {

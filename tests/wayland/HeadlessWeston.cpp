@@ -27,14 +27,15 @@ THeadlessWeston::THeadlessWeston(int Scale, TDuration Timeout) : Folder(NewFolde
                                         << "[shell]\nanimation=none\nstartup-animation=none\nfocus-animation=none\n";
   TProcessOptions Options;
   Options.NewProcessGroup = true;
-  Options.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(), "HOME=" + Folder.string(), "LIBGL_ALWAYS_SOFTWARE=1",
+  Options.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(), "HOME=" + Folder.string(),
                          "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "XDG_SESSION_TYPE"};
-  // The GL renderer (in software): weston 10's pixman renderer shows a
-  // surface of ours as transparent black, though its buffer holds the picture.
+  // The software renderer, pixman: it carries the unused top byte of an
+  // XRGB8888 pixel into its output, so a window whose pixels leave it 0
+  // comes out transparent there.
   Compositor = std::make_unique<TProcess>(
       "/usr/bin/weston",
       std::vector<std::string>{"--config=" + (Folder / "weston.ini").string(), "--backend=headless-backend.so",
-                               "--use-gl", "--socket=" + Socket, "--width=1280", "--height=800",
+                               "--use-pixman", "--socket=" + Socket, "--width=1280", "--height=800",
                                "--scale=" + std::to_string(Scale), "--debug"},
       Options);
   // weston takes clients once its socket is there; it is ready for the
