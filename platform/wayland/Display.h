@@ -30,6 +30,9 @@ struct TDisplay {
   wp_viewporter *Viewporter = nullptr;
   wp_fractional_scale_manager_v1 *FractionalScale = nullptr;
   zxdg_decoration_manager_v1 *Decorations = nullptr;
+  // The compositor offered the decoration manager but asked a window to
+  // draw its own frame: later windows go to libdecor straight away.
+  bool DecorationsRefused = false;
   wl_seat *Seat = nullptr;
   wl_pointer *Pointer = nullptr;
   wl_keyboard *Keyboard = nullptr;

@@ -3,6 +3,7 @@
 #include "Window.h"
 
 #include "Display.h"
+#include "Libdecor.h"
 #include "platform/Exception.h"
 
 #include "fractional-scale-v1-client.h"
@@ -74,16 +75,6 @@ TWindow::TWindow() {
   FSurface = wl_compositor_create_surface(D.Compositor);
   static const wl_surface_listener SurfaceListener = {Entered, Left};
   wl_surface_add_listener(FSurface, &SurfaceListener, this);
-  FXdgSurface = xdg_wm_base_get_xdg_surface(D.WmBase, FSurface);
-  static const xdg_surface_listener XdgSurfaceListener = {Configured};
-  xdg_surface_add_listener(FXdgSurface, &XdgSurfaceListener, this);
-  FToplevel = xdg_surface_get_toplevel(FXdgSurface);
-  static const xdg_toplevel_listener ToplevelListener = {
-      ToplevelConfigure, ToplevelClose, [](void *, xdg_toplevel *, std::int32_t, std::int32_t) {},
-      [](void *, xdg_toplevel *, wl_array *) {}};
-  xdg_toplevel_add_listener(FToplevel, &ToplevelListener, this);
-  // The desktop entry's name: the desktop finds our icon and name by it.
-  xdg_toplevel_set_app_id(FToplevel, "tamborel");
   // Until the surface is on an output, the largest output's scale: the one
   // the form was laid out for (TForm::ScreenPixelsPerInch).
   for (const auto &[Output, Scale] : D.OutputScales)
@@ -95,12 +86,69 @@ TWindow::TWindow() {
     static const wp_fractional_scale_v1_listener FractionalListener = {PreferredScale};
     wp_fractional_scale_v1_add_listener(FFractional, &FractionalListener, this);
   }
-  if (D.Decorations) {
+  // libdecor only where the compositor draws no frame: where it does, the
+  // library is not even loaded.
+  if ((D.Decorations && !D.DecorationsRefused) || !CreateFrame())
+    CreateToplevel();
+  Windows.push_back(this);
+}
+
+void TWindow::CreateToplevel() {
+  TDisplay &D = *Wayland();
+  FXdgSurface = xdg_wm_base_get_xdg_surface(D.WmBase, FSurface);
+  static const xdg_surface_listener XdgSurfaceListener = {Configured};
+  xdg_surface_add_listener(FXdgSurface, &XdgSurfaceListener, this);
+  FToplevel = xdg_surface_get_toplevel(FXdgSurface);
+  static const xdg_toplevel_listener ToplevelListener = {
+      ToplevelConfigure, ToplevelClose, [](void *, xdg_toplevel *, std::int32_t, std::int32_t) {},
+      [](void *, xdg_toplevel *, wl_array *) {}};
+  xdg_toplevel_add_listener(FToplevel, &ToplevelListener, this);
+  // The desktop entry's name: the desktop finds our icon and name by it.
+  xdg_toplevel_set_app_id(FToplevel, "tamborel");
+  if (D.Decorations && !D.DecorationsRefused) {
     // The compositor's frame, where it offers one: we draw none of our own.
     FDecoration = zxdg_decoration_manager_v1_get_toplevel_decoration(D.Decorations, FToplevel);
+    static const zxdg_toplevel_decoration_v1_listener DecorationListener = {DecorationMode};
+    zxdg_toplevel_decoration_v1_add_listener(FDecoration, &DecorationListener, this);
     zxdg_toplevel_decoration_v1_set_mode(FDecoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   }
-  Windows.push_back(this);
+}
+
+bool TWindow::CreateFrame() {
+  TLibdecor *L = Libdecor();
+  if (!L)
+    return false; // not installed: a window with no frame, as before
+  static libdecor_frame_interface FrameInterface = {
+      FrameConfigure, FrameClose, FrameCommit, [](libdecor_frame *, const char *, void *) {}, {}, {}, {}, {}, {},
+      {}, {}, {}, {}, {}};
+  FFrame = L->libdecor_decorate(L->Context, FSurface, &FrameInterface, this);
+  if (!FFrame)
+    return false;
+  L->libdecor_frame_set_app_id(FFrame, "tamborel");
+  // The form keeps the size it is laid out at: no resizing or full screen
+  // (CommitFrame makes the least and the most size the same).
+  L->libdecor_frame_unset_capabilities(
+      FFrame, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
+  return true;
+}
+
+void TWindow::DestroyRole() {
+  if (FFrame)
+    Libdecor()->libdecor_frame_unref(FFrame);
+  FFrame = nullptr;
+  if (FDecoration)
+    zxdg_toplevel_decoration_v1_destroy(FDecoration);
+  FDecoration = nullptr;
+  if (FToplevel)
+    xdg_toplevel_destroy(FToplevel);
+  FToplevel = nullptr;
+  if (FXdgSurface)
+    xdg_surface_destroy(FXdgSurface);
+  FXdgSurface = nullptr;
+}
+
+xdg_toplevel *TWindow::Toplevel() const {
+  return FFrame ? Libdecor()->libdecor_frame_get_xdg_toplevel(FFrame) : FToplevel;
 }
 
 TWindow::~TWindow() {
@@ -113,30 +161,63 @@ TWindow::~TWindow() {
     if (D->ModalWindow == this)
       D->ModalWindow = nullptr;
   }
-  if (FDecoration)
-    zxdg_toplevel_decoration_v1_destroy(FDecoration);
+  DestroyRole();
   if (FFractional)
     wp_fractional_scale_v1_destroy(FFractional);
   if (FViewport)
     wp_viewport_destroy(FViewport);
-  xdg_toplevel_destroy(FToplevel);
-  xdg_surface_destroy(FXdgSurface);
   wl_surface_destroy(FSurface);
   for (TBuffer *Buffer : FBuffers)
     delete Buffer;
   FlushDisplay();
 }
 
-void TWindow::SetTitle(const std::string &Title) { xdg_toplevel_set_title(FToplevel, Title.c_str()); }
+void TWindow::SetTitle(const std::string &Title) {
+  FTitle = Title;
+  if (FFrame)
+    Libdecor()->libdecor_frame_set_title(FFrame, Title.c_str());
+  else
+    xdg_toplevel_set_title(FToplevel, Title.c_str());
+}
 
-void TWindow::SetParent(const TWindow &Parent) { xdg_toplevel_set_parent(FToplevel, Parent.FToplevel); }
+void TWindow::SetParent(const TWindow &Parent) {
+  FParent = &Parent;
+  if (FFrame && Parent.FFrame)
+    Libdecor()->libdecor_frame_set_parent(FFrame, Parent.FFrame);
+  else if (xdg_toplevel *Mine = Toplevel(), *Theirs = Parent.Toplevel(); Mine && Theirs)
+    xdg_toplevel_set_parent(Mine, Theirs);
+}
 
-void TWindow::Map() {
-  wl_surface_commit(FSurface); // no buffer yet: asks for the first configure
+void TWindow::WaitForConfigure() {
   TDisplay &D = *Wayland();
-  while (!FConfigured)
+  if (FFrame)
+    Libdecor()->libdecor_frame_map(FFrame);
+  else
+    wl_surface_commit(FSurface); // no buffer yet: asks for the first configure
+  while (!FConfigured) {
     if (wl_display_roundtrip(D.Display) < 0)
       throw Exception("The Wayland compositor closed the connection");
+    if (FFrame && !Libdecor()->Error.empty())
+      throw Exception("The window's frame failed: " + Libdecor()->Error);
+  }
+}
+
+void TWindow::Map() {
+  TDisplay &D = *Wayland();
+  WaitForConfigure();
+  if (FDecoration && FDecorationMode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE) {
+    // The compositor offers to draw frames but will not draw this one: the
+    // window starts again as libdecor's, which nothing has been shown in.
+    D.DecorationsRefused = true;
+    DestroyRole();
+    if (!CreateFrame())
+      CreateToplevel();
+    SetTitle(FTitle);
+    if (FParent)
+      SetParent(*FParent);
+    FConfigured = false;
+    WaitForConfigure();
+  }
   // The preferred scale may come with the configure or just after; one more
   // round trip spares drawing the first picture at the wrong scale.
   if (FFractional && !FScaleKnown)
@@ -225,6 +306,7 @@ void TWindow::Present() {
                 std::size_t(Right - Left) * sizeof(std::uint32_t));
   Buffer->Stale = {};
   Buffer->Busy = true;
+  const bool Resized = FSizeChanged;
   if (FSizeChanged) {
     if (FViewport) {
       // The logical size the device pixels cover: the image's at the scale.
@@ -240,6 +322,10 @@ void TWindow::Present() {
   // at what changed since the last commit.
   wl_surface_damage_buffer(FSurface, FDamage.Left, FDamage.Top, FDamage.Width, FDamage.Height);
   FDamage = {};
+  // The frame goes round the new size; libdecor may commit the surface for
+  // its parts, which must find the new buffer there already.
+  if (Resized && FFrame)
+    CommitFrame(nullptr);
   wl_surface_commit(FSurface);
 }
 
@@ -278,12 +364,49 @@ void TWindow::ToplevelConfigure(void *, xdg_toplevel *, std::int32_t, std::int32
 
 void TWindow::ToplevelClose(void *Data, xdg_toplevel *) { static_cast<TWindow *>(Data)->CloseRequested(); }
 
+void TWindow::DecorationMode(void *Data, zxdg_toplevel_decoration_v1 *, std::uint32_t Mode) {
+  static_cast<TWindow *>(Data)->FDecorationMode = Mode;
+}
+
+void TWindow::CommitFrame(libdecor_configuration *Configuration) {
+  // The logical size, as the viewport's destination; on integer scales the
+  // image is a whole number of surface units.
+  const int Width = static_cast<int>(std::lround(FWidth * 120.0 / FScale120));
+  const int Height = static_cast<int>(std::lround(FHeight * 120.0 / FScale120));
+  TLibdecor &L = *Libdecor();
+  L.libdecor_frame_set_min_content_size(FFrame, Width, Height);
+  L.libdecor_frame_set_max_content_size(FFrame, Width, Height);
+  libdecor_state *State = L.libdecor_state_new(Width, Height);
+  L.libdecor_frame_commit(FFrame, State, Configuration);
+  L.libdecor_state_free(State);
+}
+
+// The size libdecor suggests is not taken either: the frame is told ours.
+void TWindow::FrameConfigure(libdecor_frame *, libdecor_configuration *Configuration, void *Data) {
+  auto &Self = *static_cast<TWindow *>(Data);
+  Self.CommitFrame(Configuration);
+  Self.FConfigured = true;
+  if (Self.FMapped) {
+    Self.Damage({0, 0, Self.FWidth, Self.FHeight});
+    Self.Present();
+  }
+}
+
+void TWindow::FrameClose(libdecor_frame *, void *Data) { static_cast<TWindow *>(Data)->CloseRequested(); }
+
+// The frame's parts are subsurfaces of ours: they show once ours is committed.
+void TWindow::FrameCommit(libdecor_frame *, void *Data) { wl_surface_commit(static_cast<TWindow *>(Data)->FSurface); }
+
 void TWindow::PreferredScale(void *Data, wp_fractional_scale_v1 *, std::uint32_t Scale) {
   static_cast<TWindow *>(Data)->SetScale(static_cast<int>(Scale));
 }
 
 void TWindow::Entered(void *Data, wl_surface *, wl_output *Output) {
   auto &Self = *static_cast<TWindow *>(Data);
+  // libdecor's plugin binds the outputs too: the surface enters its objects
+  // as well as ours, and only ours have a known scale.
+  if (!Wayland()->OutputScales.contains(Output))
+    return;
   Self.FOutputs.push_back(Output);
   Self.OutputsChanged();
 }

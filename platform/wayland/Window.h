@@ -6,6 +6,11 @@
 // image is the logical size times the output's scale, told by the buffer
 // scale. The image lives in memory; Present copies what changed into a
 // shared-memory buffer the compositor is not reading and commits it.
+//
+// The frame around it is the compositor's where it agrees to draw one
+// (zxdg_decoration_manager_v1); elsewhere libdecor draws it, the surface
+// staying ours: libdecor is told the image's logical size and answers the
+// compositor's configures.
 
 #include <cstdint>
 #include <string>
@@ -20,15 +25,20 @@ struct xdg_toplevel;
 struct wp_viewport;
 struct wp_fractional_scale_v1;
 struct zxdg_toplevel_decoration_v1;
+struct libdecor_frame;
+struct libdecor_configuration;
 
 struct TKeyModifiers {
   bool Shift = false;
   bool Other = false; // Control, Alt or the logo key
 };
 
-// Device pixels as 0x00RRGGBB, the layout of wl_shm's XRGB8888.
+// Device pixels as 0xFFRRGGBB, the layout of wl_shm's XRGB8888. The top
+// byte means nothing to that format, yet weston's software renderer
+// (pixman) carries it into its output, where 0 showed the window
+// transparent: it is set as an opaque pixel's would be.
 inline constexpr std::uint32_t DevicePixel(std::uint8_t R, std::uint8_t G, std::uint8_t B) {
-  return std::uint32_t{R} << 16 | std::uint32_t{G} << 8 | B;
+  return 0xFF000000u | std::uint32_t{R} << 16 | std::uint32_t{G} << 8 | B;
 }
 
 struct TArea {
@@ -87,6 +97,19 @@ private:
   static void Configured(void *Data, xdg_surface *Surface, std::uint32_t Serial);
   static void ToplevelConfigure(void *, xdg_toplevel *, std::int32_t, std::int32_t, struct wl_array *);
   static void ToplevelClose(void *Data, xdg_toplevel *);
+  static void DecorationMode(void *Data, zxdg_toplevel_decoration_v1 *, std::uint32_t Mode);
+  static void FrameConfigure(libdecor_frame *, libdecor_configuration *Configuration, void *Data);
+  static void FrameClose(libdecor_frame *, void *Data);
+  static void FrameCommit(libdecor_frame *, void *Data);
+  // The window's role: an xdg_toplevel of our own, or libdecor's frame.
+  void CreateToplevel();
+  bool CreateFrame();
+  void DestroyRole();
+  void WaitForConfigure();
+  xdg_toplevel *Toplevel() const;
+  // Tells libdecor the content's logical size (answering Configuration, if
+  // any), which it draws the frame around.
+  void CommitFrame(libdecor_configuration *Configuration);
   static void PreferredScale(void *Data, wp_fractional_scale_v1 *, std::uint32_t Scale);
   static void Entered(void *Data, wl_surface *, struct wl_output *Output);
   static void Left(void *Data, wl_surface *, struct wl_output *Output);
@@ -99,6 +122,10 @@ private:
   wp_viewport *FViewport = nullptr;
   wp_fractional_scale_v1 *FFractional = nullptr;
   zxdg_toplevel_decoration_v1 *FDecoration = nullptr;
+  std::uint32_t FDecorationMode = 0; // what the compositor answered; 0: nothing yet
+  libdecor_frame *FFrame = nullptr;
+  std::string FTitle;
+  const TWindow *FParent = nullptr;
   std::vector<struct wl_output *> FOutputs; // the outputs the surface is on
   std::vector<TBuffer *> FBuffers;
   std::vector<std::uint32_t> FImage;

@@ -1,7 +1,7 @@
 # Checks a Debian package as Debian would: lintian reports no error and no
 # warning, the AppStream metadata validates, the manual page renders with its
-# sections, the version is the changelog's and the larger icons are the
-# 32-pixel one scaled without blending.
+# sections, the version is the changelog's, libdecor is recommended and not
+# required, and the larger icons are the 32-pixel one scaled without blending.
 # While the maintainer is left at its placeholder address, lintian's tags for
 # that address (in the control file and in the changelog) are the only ones
 # allowed.
@@ -70,6 +70,17 @@ tamborel_run(gzip -dc "${root}/usr/share/doc/tamborel/changelog.gz")
 if(NOT out MATCHES "^tamborel \\(${version}\\) ")
   string(REGEX MATCH "^[^\n]*" head "${out}")
   message(FATAL_ERROR "the package is version ${version}, its changelog's latest entry is: ${head}")
+endif()
+
+# libdecor is loaded when needed, never linked: recommended with its plugin,
+# and no dependency of the package.
+tamborel_run(dpkg-deb -f "${deb}" Recommends)
+if(NOT out MATCHES "(^|, )libdecor-0-0(,|\n|$)" OR NOT out MATCHES "libdecor-0-plugin-1-cairo")
+  message(FATAL_ERROR "the package must recommend libdecor-0-0 and libdecor-0-plugin-1-cairo, not: ${out}")
+endif()
+tamborel_run(dpkg-deb -f "${deb}" Depends)
+if(out MATCHES "libdecor")
+  message(FATAL_ERROR "the package depends on libdecor, which the program loads only when needed: ${out}")
 endif()
 
 # Nearest-neighbour scaling repeats pixels: each larger icon has exactly the

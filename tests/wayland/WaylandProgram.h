@@ -1,18 +1,20 @@
 #pragma once
-// The Wayland program on a headless compositor of its own (KWin, or sway
-// for integer scales), looked at through screenshots of its client area and
-// driven by the compositor's virtual input: what the Wayland window tests
-// share.
+// The Wayland program on a headless compositor of its own (KWin; sway for
+// integer scales; weston, which draws no frames), looked at through
+// screenshots of its client area and driven by the compositor's virtual
+// input: what the Wayland window tests share.
 
 #include "ExpectedPictures.h"
 #include "HeadlessKWin.h"
 #include "HeadlessSway.h"
+#include "HeadlessWeston.h"
 #include "Process.h"
 #include "Wait.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -39,6 +41,24 @@ protected:
     LayOut(Scale);
     KWin = std::make_unique<THeadlessKWin>(Scale.Factor);
     Run(*KWin, Executable, std::move(Environment));
+  }
+
+  void StartUnderWeston(const TScale &Scale, std::vector<std::string> Environment = {}) {
+    LayOut(Scale);
+    Weston = std::make_unique<THeadlessWeston>(static_cast<int>(Scale.Factor));
+    // The desktop before the window is there, once its shell has drawn it
+    // (the background is a pattern, not one colour) and it holds still.
+    TPicture Before;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Before = std::exchange(Desktop, Weston->Screenshot());
+          const auto Other = std::find_if(Desktop.Pixels.begin(), Desktop.Pixels.end(),
+                                          [&](TColor C) { return C != Desktop.Pixels.front(); });
+          return Other != Desktop.Pixels.end() && Desktop == Before;
+        },
+        60s, 200ms))
+        << "weston's shell drew no desktop: " << Weston->Log();
+    Run(*Weston, TAMBOREL_WAYLAND_EXECUTABLE, std::move(Environment));
   }
 
   // The program on Compositor, which the test has started.
@@ -69,6 +89,7 @@ protected:
     Screen = nullptr;
     KWin.reset();
     Sway.reset();
+    Weston.reset();
   }
 
   // Waits until the client area shows Expected outside the buttons; the
@@ -120,6 +141,8 @@ protected:
   std::vector<TRect> Buttons;
   std::unique_ptr<THeadlessKWin> KWin;
   std::unique_ptr<THeadlessSway> Sway;
+  std::unique_ptr<THeadlessWeston> Weston;
+  TPicture Desktop; // weston's screen before the program started
   THeadlessCompositor *Screen = nullptr; // the one the program runs on
   std::unique_ptr<TProcess> Program;
   std::optional<std::pair<int, int>> At; // the client area's top left on the screen

@@ -1,0 +1,16 @@
+// The libdecor functions the program calls, each looked up once the library
+// is loaded (Libdecor.h says what to do with each name).
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_new)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_decorate)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_frame_unref)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_frame_set_title)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_frame_set_app_id)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_frame_set_parent)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_frame_unset_capabilities)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_frame_set_min_content_size)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_frame_set_max_content_size)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_frame_get_xdg_toplevel)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_frame_map)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_frame_commit)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_state_new)
+TAMBOREL_LIBDECOR_FUNCTION(libdecor_state_free)

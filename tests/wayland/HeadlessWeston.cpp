@@ -1,0 +1,107 @@
+#include "HeadlessWeston.h"
+
+#include "Wait.h"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+std::filesystem::path NewFolder() {
+  std::string Template = (std::filesystem::temp_directory_path() / "tamborel-headless-weston-XXXXXX").string();
+  if (!mkdtemp(Template.data())) // mode 0700, as a runtime folder must be
+    throw std::runtime_error("cannot make a runtime folder");
+  return Template;
+}
+
+} // namespace
+
+THeadlessWeston::THeadlessWeston(int Scale, TDuration Timeout) : Folder(NewFolder()) {
+  const auto Start = TClock::now();
+  // No animations: a window shows as it is drawn the moment it maps. No
+  // screen blanking on a machine nobody touches.
+  std::ofstream(Folder / "weston.ini") << "[core]\nidle-time=0\n"
+                                        << "[shell]\nanimation=none\nstartup-animation=none\nfocus-animation=none\n";
+  TProcessOptions Options;
+  Options.NewProcessGroup = true;
+  Options.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(), "HOME=" + Folder.string(),
+                         "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "XDG_SESSION_TYPE"};
+  // The software renderer, pixman: it carries the unused top byte of an
+  // XRGB8888 pixel into its output, so a window whose pixels leave it 0
+  // comes out transparent there.
+  Compositor = std::make_unique<TProcess>(
+      "/usr/bin/weston",
+      std::vector<std::string>{"--config=" + (Folder / "weston.ini").string(), "--backend=headless-backend.so",
+                               "--use-pixman", "--socket=" + Socket, "--width=1280", "--height=800",
+                               "--scale=" + std::to_string(Scale), "--debug"},
+      Options);
+  // weston takes clients once its socket is there; it is ready for the
+  // tests once the screenshooter answers. One that is not goes whole.
+  std::string Failure;
+  try {
+    const bool Up = WaitFor(
+        [&] {
+          if (!Compositor->Running())
+            throw std::runtime_error("weston ended: " + Log());
+          if (!std::filesystem::exists(Folder / Socket))
+            return false;
+          try {
+            Screenshot();
+            return true;
+          } catch (const std::runtime_error &) {
+            return false;
+          }
+        },
+        Remaining(Start, Timeout), 200ms);
+    if (!Up)
+      Failure = "weston gives no screenshots: " + Log();
+  } catch (const std::runtime_error &Error) {
+    Failure = Error.what();
+  }
+  if (!Failure.empty()) {
+    Close(); // the destructor does not run when the constructor throws
+    throw std::runtime_error(Failure);
+  }
+}
+
+THeadlessWeston::~THeadlessWeston() { Close(); }
+
+void THeadlessWeston::Close() {
+  // The process group: weston and the shell's helpers it launched.
+  if (Compositor)
+    Compositor->StopGroup(SIGTERM, 10s);
+  std::error_code Ignored;
+  std::filesystem::remove_all(Folder, Ignored);
+}
+
+void THeadlessWeston::Click(int, int) { throw std::runtime_error("weston's headless output has no input"); }
+
+std::vector<std::string> THeadlessWeston::Environment() const {
+  return {"WAYLAND_DISPLAY=" + Socket, "XDG_RUNTIME_DIR=" + Folder.string(), "DISPLAY", "XDG_SESSION_TYPE"};
+}
+
+std::string THeadlessWeston::Log() const { return Compositor ? Compositor->Stdout() + Compositor->Stderr() : ""; }
+
+TPicture THeadlessWeston::Screenshot() {
+  // weston-screenshooter writes a PNG named by the time into the folder it
+  // runs in; ImageMagick makes it the PPM the harness reads.
+  const std::filesystem::path Shots = Folder / "shots";
+  std::error_code Ignored;
+  std::filesystem::remove_all(Shots, Ignored);
+  std::filesystem::create_directory(Shots);
+  TProcessOptions Options;
+  Options.Environment = Environment();
+  TProcess Shooter("/bin/sh",
+                   {"-c", "cd \"$1\" && weston-screenshooter && convert wayland-screenshot-*.png -alpha off shot.ppm",
+                    "sh", Shots.string()},
+                   Options);
+  if (Shooter.WaitForExit(60s) != 0)
+    throw std::runtime_error("no screenshot from weston: " + Shooter.Stderr());
+  std::optional<TPicture> Shot = ReadPpm(Shots / "shot.ppm");
+  if (!Shot)
+    throw std::runtime_error("weston's screenshot is no picture");
+  return *Shot;
+}
