@@ -137,6 +137,11 @@ TEST_F(TWaylandProgramTest, AnIntegerScaleCompositorShowsTheWindowInDevicePixels
     Expected = WithWrites(Expected, OneStepWrites(K), Buttons);
     ASSERT_TRUE(Shows(Expected)) << "after click " << K + 1;
   }
+  // The ticks, exact too (sway keeps the buffer it shows until the next
+  // comes, so they alternate between two buffers).
+  Click(StartStop);
+  EXPECT_TRUE(Ticks(TickFrames(Expected, Buttons)));
+  Click(StartStop);
 }
 
 // The compositor going away ends the program: one line on stderr, exit
