@@ -260,8 +260,10 @@ std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> KeyListeners;
 guint NextKeyListener = 1;
 
 AtkObject *GetRoot() { return Root ? Wrap(Root) : nullptr; }
-const gchar *GetToolkitName() { return "FLTK"; }
-const gchar *GetToolkitVersion() { return "1.3"; }
+// The objects a client reads are this program's own on every window system
+// (FLTK, under the X11 program, exposes none): the toolkit is ours.
+const gchar *GetToolkitName() { return "Tamborel"; }
+const gchar *GetToolkitVersion() { return TAMBOREL_VERSION; }
 
 guint AddKeyEventListener(AtkKeySnoopFunc Listener, gpointer Data) {
   KeyListeners[NextKeyListener] = {Listener, Data};

@@ -132,6 +132,13 @@ TAtspiReader::TTree TAtspiReader::TreeOf(TObject Application) {
 void TAtspiReader::ExpectTheWindowsParts(const TTree &Tree) {
   ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
   EXPECT_EQ(RoleOf(Tree.Application.get()), ATSPI_ROLE_APPLICATION);
+  // The objects are the program's own, whichever window system it runs on.
+  GError *Error = nullptr;
+  gchar *Toolkit = atspi_accessible_get_toolkit_name(Tree.Application.get(), &Error);
+  EXPECT_STREQ(Toolkit, "Tamborel");
+  g_free(Toolkit);
+  if (Error)
+    g_error_free(Error);
   EXPECT_EQ(RoleOf(Tree.Frame.get()), ATSPI_ROLE_FRAME);
   EXPECT_EQ(NameOf(Tree.Frame.get()), "Tamborel") << "the window's caption";
 
