@@ -5,6 +5,7 @@
 
 #include "Picture.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,15 @@ public:
   virtual std::vector<std::string> Environment() const = 0;
   // Throws when the compositor does not give one.
   virtual TPicture Screenshot() = 0;
+  // Why no screenshot comes now; empty when one does. How the tests know a
+  // compositor they started is up.
+  std::string ScreenshotFailure() {
+    try {
+      Screenshot();
+      return {};
+    } catch (const std::runtime_error &Error) {
+      return Error.what();
+    }
+  }
   virtual void Click(int X, int Y) = 0;
 };

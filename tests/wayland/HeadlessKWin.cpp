@@ -175,16 +175,7 @@ void THeadlessKWin::Start(double Scale, TDuration Timeout) {
   std::ifstream Bus(Folder / "bus");
   std::getline(Bus, BusAddress);
   // The screenshot service is up once a screenshot comes.
-  const bool Shoots = WaitFor(
-      [&] {
-        try {
-          Screenshot();
-          return true;
-        } catch (const std::runtime_error &) {
-          return false;
-        }
-      },
-      Remaining(Began, Timeout), 200ms);
+  const bool Shoots = WaitFor([&] { return ScreenshotFailure().empty(); }, Remaining(Began, Timeout), 200ms);
   if (!Shoots)
     throw std::runtime_error("KWin gives no screenshots: " + Log());
 }

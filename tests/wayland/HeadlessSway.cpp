@@ -124,13 +124,8 @@ void THeadlessSway::Start(TDuration Timeout) {
           throw std::runtime_error("sway ended: " + Log());
         if (ClientSocket(Folder).empty() || EntryLike(Folder, "sway-ipc.", ".sock").empty())
           return false;
-        try {
-          Screenshot();
-          return true;
-        } catch (const std::runtime_error &Error) {
-          LastError = Error.what();
-          return false;
-        }
+        LastError = ScreenshotFailure();
+        return LastError.empty();
       },
       Remaining(Began, Timeout), 100ms);
   if (!Up)

@@ -46,14 +46,7 @@ THeadlessWeston::THeadlessWeston(int Scale, TDuration Timeout) : Folder(NewFolde
         [&] {
           if (!Compositor->Running())
             throw std::runtime_error("weston ended: " + Log());
-          if (!std::filesystem::exists(Folder / Socket))
-            return false;
-          try {
-            Screenshot();
-            return true;
-          } catch (const std::runtime_error &) {
-            return false;
-          }
+          return std::filesystem::exists(Folder / Socket) && ScreenshotFailure().empty();
         },
         Remaining(Start, Timeout), 200ms);
     if (!Up)
