@@ -58,7 +58,7 @@ protected:
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     Form = std::make_unique<TForm>(nullptr, Description);
-    Window = FindWindowW(L"TamborelForm", Caption);
+    Window = OwnWindow();
     ASSERT_TRUE(Window);
     Object = Ask(Window);
     ASSERT_TRUE(Object);
@@ -75,6 +75,26 @@ protected:
       Object->Release();
     Form.reset();
     CoUninitialize();
+  }
+
+  // The form's window, among this thread's only: the tests run side by side
+  // in one Wine session, where FindWindow would also find the same form of
+  // another test process and ask that one.
+  static HWND OwnWindow() {
+    HWND Found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND Window, LPARAM Result) -> BOOL {
+          wchar_t Class[32] = {}, Text[64] = {};
+          GetClassNameW(Window, Class, static_cast<int>(std::size(Class)));
+          GetWindowTextW(Window, Text, static_cast<int>(std::size(Text)));
+          if (std::wstring(Class) != L"TamborelForm" || std::wstring(Text) != Caption)
+            return TRUE;
+          *reinterpret_cast<HWND *>(Result) = Window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&Found));
+    return Found;
   }
 
   // What a client gets for the client area, as it gets it.
