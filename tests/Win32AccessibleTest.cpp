@@ -82,19 +82,17 @@ protected:
   // another test process and ask that one.
   static HWND OwnWindow() {
     HWND Found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND Window, LPARAM Result) -> BOOL {
-          wchar_t Class[32] = {}, Text[64] = {};
-          GetClassNameW(Window, Class, static_cast<int>(std::size(Class)));
-          GetWindowTextW(Window, Text, static_cast<int>(std::size(Text)));
-          if (std::wstring(Class) != L"TamborelForm" || std::wstring(Text) != Caption)
-            return TRUE;
-          *reinterpret_cast<HWND *>(Result) = Window;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&Found));
+    EnumThreadWindows(GetCurrentThreadId(), KeepIfTheForm, reinterpret_cast<LPARAM>(&Found));
     return Found;
+  }
+  static BOOL CALLBACK KeepIfTheForm(HWND Window, LPARAM Found) {
+    wchar_t Class[32] = {}, Text[64] = {};
+    GetClassNameW(Window, Class, static_cast<int>(std::size(Class)));
+    GetWindowTextW(Window, Text, static_cast<int>(std::size(Text)));
+    if (std::wstring(Class) != L"TamborelForm" || std::wstring(Text) != Caption)
+      return TRUE;
+    *reinterpret_cast<HWND *>(Found) = Window;
+    return FALSE; // found: no need to look further
   }
 
   // What a client gets for the client area, as it gets it.
