@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -25,34 +24,18 @@ std::vector<TWindow *> Windows;
 // The most buffers a window keeps: one on the screen, one the compositor
 // may still be reading, one to fill.
 constexpr std::size_t MostBuffers = 3;
-
-// The smallest area holding both; an empty one holds nothing.
-TArea Bounding(const TArea &A, const TArea &B) {
-  if (A.Width <= 0 || A.Height <= 0)
-    return B;
-  if (B.Width <= 0 || B.Height <= 0)
-    return A;
-  const int Left = std::min(A.Left, B.Left), Top = std::min(A.Top, B.Top);
-  return {Left, Top, std::max(A.Left + A.Width, B.Left + B.Width) - Left,
-          std::max(A.Top + A.Height, B.Top + B.Height) - Top};
-}
 } // namespace
 
 struct TWindow::TBuffer {
   wl_buffer *Buffer = nullptr;
-  void *Data = nullptr;
   std::size_t Size = 0;
   int Width = 0, Height = 0;
-  bool Busy = false; // the compositor has it
+  TImageCopy Copy; // its pixels, as the image keeps them up to date
   TWindow *Owner = nullptr;
-  // Where it differs from the image: what changed since it was last filled
-  // (all of it, new). A buffer the compositor lets go still holds the frame
-  // it showed, so only that area need be copied before it is shown again.
-  TArea Stale;
 
   static void Released(void *Data, wl_buffer *) {
     auto &Self = *static_cast<TBuffer *>(Data);
-    Self.Busy = false;
+    Self.Owner->FImage.Released(Self.Copy);
     if (Self.Owner->FPresentOwed) {
       Self.Owner->FPresentOwed = false;
       Self.Owner->Present();
@@ -60,13 +43,13 @@ struct TWindow::TBuffer {
   }
   static inline const wl_buffer_listener Listener = {Released};
   ~TBuffer() {
+    Owner->FImage.Detach(Copy);
     if (Buffer)
       wl_buffer_destroy(Buffer);
-    if (Data)
-      munmap(Data, Size);
+    if (Copy.Pixels)
+      munmap(Copy.Pixels, Size);
   }
 };
-
 
 const std::vector<TWindow *> &TWindow::All() { return Windows; }
 
@@ -231,38 +214,29 @@ int TWindow::ToDevice(double Length) const {
 }
 
 void TWindow::Resize(int Width, int Height, std::uint32_t Colour) {
-  FWidth = std::max(1, Width);
-  FHeight = std::max(1, Height);
-  FImage.assign(std::size_t(FWidth) * FHeight, Colour);
+  FImage.Resize(Width, Height, Colour);
   FSizeChanged = true;
-  Damage({0, 0, FWidth, FHeight});
-}
-
-void TWindow::Damage(const TArea &A) {
-  if (A.Width <= 0 || A.Height <= 0)
-    return;
-  FDamage = Bounding(FDamage, A);
 }
 
 TWindow::TBuffer *TWindow::FreeBuffer() {
   // Buffers of another size are no use once the compositor lets them go.
   for (auto It = FBuffers.begin(); It != FBuffers.end();)
-    if (!(*It)->Busy && ((*It)->Width != FWidth || (*It)->Height != FHeight)) {
+    if (!(*It)->Copy.Busy && ((*It)->Width != Width() || (*It)->Height != Height())) {
       delete *It;
       It = FBuffers.erase(It);
     } else
       ++It;
-  for (TBuffer *Buffer : FBuffers)
-    if (!Buffer->Busy)
-      return Buffer;
+  if (TImageCopy *Ready = FImage.Ready())
+    for (TBuffer *Buffer : FBuffers)
+      if (&Buffer->Copy == Ready)
+        return Buffer;
   if (FBuffers.size() >= MostBuffers)
     return nullptr;
   auto Buffer = std::make_unique<TBuffer>();
   Buffer->Owner = this;
-  Buffer->Width = FWidth;
-  Buffer->Height = FHeight;
-  Buffer->Stale = {0, 0, FWidth, FHeight};
-  Buffer->Size = std::size_t(FWidth) * FHeight * 4;
+  Buffer->Width = Width();
+  Buffer->Height = Height();
+  Buffer->Size = std::size_t(Width()) * std::size_t(Height()) * 4;
   const int Fd = memfd_create("tamborel", MFD_CLOEXEC);
   if (Fd < 0)
     throw Exception("No shared memory for the window's picture");
@@ -275,43 +249,34 @@ TWindow::TBuffer *TWindow::FreeBuffer() {
     close(Fd);
     throw Exception("No shared memory for the window's picture");
   }
-  Buffer->Data = Data;
+  Buffer->Copy.Pixels = static_cast<std::uint32_t *>(Data);
   wl_shm_pool *Pool = wl_shm_create_pool(Wayland()->Shm, Fd, static_cast<std::int32_t>(Buffer->Size));
-  Buffer->Buffer = wl_shm_pool_create_buffer(Pool, 0, FWidth, FHeight, FWidth * 4, WL_SHM_FORMAT_XRGB8888);
+  Buffer->Buffer =
+      wl_shm_pool_create_buffer(Pool, 0, Width(), Height(), Width() * 4, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(Pool);
   close(Fd);
   wl_buffer_add_listener(Buffer->Buffer, &TBuffer::Listener, Buffer.get());
+  FImage.Attach(Buffer->Copy);
   FBuffers.push_back(Buffer.release());
+  FImage.Ready(); // the new one: all of the image copied
   return FBuffers.back();
 }
 
 void TWindow::Present() {
-  if (!FMapped || FDamage.Width <= 0 || FImage.empty())
+  if (!FMapped || FImage.Empty() || FImage.Changes().Empty())
     return;
   TBuffer *Buffer = FreeBuffer();
   if (!Buffer) {
     FPresentOwed = true; // when the compositor lets one go
     return;
   }
-  // Every buffer now lags the image by this change too; the one shown
-  // catches up, row by row over its stale area: an animation tick's area
-  // is half the window (docs/performance.md).
-  for (TBuffer *B : FBuffers)
-    B->Stale = Bounding(B->Stale, FDamage);
-  const TArea &S = Buffer->Stale;
-  const int Left = std::max(0, S.Left), Right = std::min(FWidth, S.Left + S.Width);
-  auto *Pixels = static_cast<std::uint32_t *>(Buffer->Data);
-  for (int Y = std::max(0, S.Top); Y < std::min(FHeight, S.Top + S.Height) && Left < Right; ++Y)
-    std::memcpy(Pixels + std::size_t(Y) * FWidth + Left, FImage.data() + std::size_t(Y) * FWidth + Left,
-                std::size_t(Right - Left) * sizeof(std::uint32_t));
-  Buffer->Stale = {};
-  Buffer->Busy = true;
+  FImage.Shown(Buffer->Copy);
   const bool Resized = FSizeChanged;
   if (FSizeChanged) {
     if (FViewport) {
       // The logical size the device pixels cover: the image's at the scale.
-      wp_viewport_set_destination(FViewport, static_cast<int>(std::lround(FWidth * 120.0 / FScale120)),
-                                  static_cast<int>(std::lround(FHeight * 120.0 / FScale120)));
+      wp_viewport_set_destination(FViewport, static_cast<int>(std::lround(Width() * 120.0 / FScale120)),
+                                  static_cast<int>(std::lround(Height() * 120.0 / FScale120)));
       wl_surface_set_buffer_scale(FSurface, 1);
     } else
       wl_surface_set_buffer_scale(FSurface, FScale120 / 120);
@@ -320,8 +285,8 @@ void TWindow::Present() {
   wl_surface_attach(FSurface, Buffer->Buffer, 0, 0);
   // The buffer holds the whole image; the compositor need only look again
   // at what changed since the last commit.
-  wl_surface_damage_buffer(FSurface, FDamage.Left, FDamage.Top, FDamage.Width, FDamage.Height);
-  FDamage = {};
+  const TArea Changes = FImage.TakeChanges();
+  wl_surface_damage_buffer(FSurface, Changes.Left, Changes.Top, Changes.Width, Changes.Height);
   // The frame goes round the new size; libdecor may commit the surface for
   // its parts, which must find the new buffer there already.
   if (Resized && FFrame)
@@ -353,7 +318,7 @@ void TWindow::Configured(void *Data, xdg_surface *Surface, std::uint32_t Serial)
   Self.FConfigured = true;
   // A configure wants an answer: the picture as it is, committed again.
   if (Self.FMapped) {
-    Self.Damage({0, 0, Self.FWidth, Self.FHeight});
+    Self.Damage({0, 0, Self.Width(), Self.Height()});
     Self.Present();
   }
 }
@@ -371,8 +336,8 @@ void TWindow::DecorationMode(void *Data, zxdg_toplevel_decoration_v1 *, std::uin
 void TWindow::CommitFrame(libdecor_configuration *Configuration) {
   // The logical size, as the viewport's destination; on integer scales the
   // image is a whole number of surface units.
-  const int Width = static_cast<int>(std::lround(FWidth * 120.0 / FScale120));
-  const int Height = static_cast<int>(std::lround(FHeight * 120.0 / FScale120));
+  const int Width = static_cast<int>(std::lround(this->Width() * 120.0 / FScale120));
+  const int Height = static_cast<int>(std::lround(this->Height() * 120.0 / FScale120));
   TLibdecor &L = *Libdecor();
   L.libdecor_frame_set_min_content_size(FFrame, Width, Height);
   L.libdecor_frame_set_max_content_size(FFrame, Width, Height);
@@ -387,7 +352,7 @@ void TWindow::FrameConfigure(libdecor_frame *, libdecor_configuration *Configura
   Self.CommitFrame(Configuration);
   Self.FConfigured = true;
   if (Self.FMapped) {
-    Self.Damage({0, 0, Self.FWidth, Self.FHeight});
+    Self.Damage({0, 0, Self.Width(), Self.Height()});
     Self.Present();
   }
 }

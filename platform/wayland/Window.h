@@ -4,8 +4,9 @@
 // protocol the image is the window's device size and the viewport's
 // destination its logical size; on a compositor of integer scales only, the
 // image is the logical size times the output's scale, told by the buffer
-// scale. The image lives in memory; Present copies what changed into a
-// shared-memory buffer the compositor is not reading and commits it.
+// scale. The image lives in memory (WindowImage.h), and so does each
+// shared-memory buffer that shows it; Present brings a buffer the
+// compositor is not reading up to date and commits it.
 //
 // The frame around it is the compositor's where it agrees to draw one
 // (zxdg_decoration_manager_v1); elsewhere libdecor draws it, the surface
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "WindowImage.h"
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -40,11 +43,6 @@ struct TKeyModifiers {
 inline constexpr std::uint32_t DevicePixel(std::uint8_t R, std::uint8_t G, std::uint8_t B) {
   return 0xFF000000u | std::uint32_t{R} << 16 | std::uint32_t{G} << 8 | B;
 }
-
-struct TArea {
-  int Left = 0, Top = 0, Width = 0, Height = 0;
-  bool Contains(int X, int Y) const { return X >= Left && X < Left + Width && Y >= Top && Y < Top + Height; }
-};
 
 class TWindow {
 public:
@@ -72,12 +70,15 @@ public:
   int ToDevice(double Length) const;
 
   // The image, Width() x Height() device pixels; Resize clears it to Colour.
-  int Width() const { return FWidth; }
-  int Height() const { return FHeight; }
+  int Width() const { return FImage.Width(); }
+  int Height() const { return FImage.Height(); }
   void Resize(int Width, int Height, std::uint32_t Colour);
-  std::uint32_t &Pixel(int X, int Y) { return FImage[std::size_t(Y) * FWidth + X]; }
-  // Marks an area changed, for the next Present.
-  void Damage(const TArea &Area);
+  std::uint32_t &Pixel(int X, int Y) { return FImage.Pixel(X, Y); }
+  // Marks an area changed through Pixel, for the next Present.
+  void Damage(const TArea &Area) { FImage.Damage(Area); }
+  // One pixel inside the image, changed and marked at once: the canvas's
+  // writes, which need no copying before the next Present.
+  void Write(int X, int Y, std::uint32_t Colour) { FImage.Write(X, Y, Colour); }
   // Shows the image with the changes since the last time: one damage and one
   // commit. Does nothing when nothing changed.
   void Present();
@@ -128,12 +129,10 @@ private:
   const TWindow *FParent = nullptr;
   std::vector<struct wl_output *> FOutputs; // the outputs the surface is on
   std::vector<TBuffer *> FBuffers;
-  std::vector<std::uint32_t> FImage;
-  int FWidth = 0, FHeight = 0;
+  TWindowImage FImage;
   int FScale120 = 120;
   bool FScaleKnown = false; // the compositor has said which scale it prefers
   bool FConfigured = false, FMapped = false, FCloseAsked = false;
   bool FSizeChanged = true;
-  TArea FDamage;                // changed since the last Present; empty: nothing
   bool FPresentOwed = false;    // a Present found every buffer busy
 };
