@@ -113,17 +113,10 @@ void KeyboardKeymap(void *, wl_keyboard *, std::uint32_t Format, std::int32_t Fd
   close(Fd);
   if (Map == MAP_FAILED)
     return;
-  xkb_keymap *Keymap = xkb_keymap_new_from_string(Connection.Xkb, static_cast<const char *>(Map),
-                                                  XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  // The text ends at its first zero byte, or at Size.
+  const char *Text = static_cast<const char *>(Map);
+  Connection.KeymapText.assign(Text, strnlen(Text, Size));
   munmap(Map, Size);
-  if (!Keymap)
-    return;
-  if (Connection.KeyState)
-    xkb_state_unref(Connection.KeyState);
-  if (Connection.Keymap)
-    xkb_keymap_unref(Connection.Keymap);
-  Connection.Keymap = Keymap;
-  Connection.KeyState = xkb_state_new(Keymap);
 }
 void KeyboardEnter(void *, wl_keyboard *, std::uint32_t Serial, wl_surface *Surface, wl_array *) {
   Connection.LastSerial = Serial;
@@ -136,11 +129,12 @@ void KeyboardKey(void *, wl_keyboard *, std::uint32_t Serial, std::uint32_t Time
   if (Connection.OfferKey && Connection.KeyboardWindow &&
       Connection.OfferKey(Key + 8, State == WL_KEYBOARD_KEY_STATE_PRESSED, Time))
     return;
-  if (State != WL_KEYBOARD_KEY_STATE_PRESSED || !Connection.KeyState || !Connection.KeyboardWindow)
+  xkb_state *KeysNow = Keys();
+  if (State != WL_KEYBOARD_KEY_STATE_PRESSED || !KeysNow || !Connection.KeyboardWindow)
     return;
-  const xkb_keysym_t Sym = xkb_state_key_get_one_sym(Connection.KeyState, Key + 8);
-  const auto Active = [](const char *Modifier) {
-    return xkb_state_mod_name_is_active(Connection.KeyState, Modifier, XKB_STATE_MODS_EFFECTIVE) > 0;
+  const xkb_keysym_t Sym = xkb_state_key_get_one_sym(KeysNow, Key + 8);
+  const auto Active = [KeysNow](const char *Modifier) {
+    return xkb_state_mod_name_is_active(KeysNow, Modifier, XKB_STATE_MODS_EFFECTIVE) > 0;
   };
   TKeyModifiers Modifiers;
   Modifiers.Shift = Active(XKB_MOD_NAME_SHIFT);
@@ -149,8 +143,8 @@ void KeyboardKey(void *, wl_keyboard *, std::uint32_t Serial, std::uint32_t Time
 }
 void KeyboardModifiers(void *, wl_keyboard *, std::uint32_t, std::uint32_t Depressed, std::uint32_t Latched,
                        std::uint32_t Locked, std::uint32_t Group) {
-  if (Connection.KeyState)
-    xkb_state_update_mask(Connection.KeyState, Depressed, Latched, Locked, 0, 0, Group);
+  if (xkb_state *State = Keys())
+    xkb_state_update_mask(State, Depressed, Latched, Locked, 0, 0, Group);
 }
 void KeyboardRepeat(void *, wl_keyboard *, std::int32_t, std::int32_t) {}
 const wl_keyboard_listener KeyboardListener = {KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
@@ -220,6 +214,23 @@ const wl_registry_listener RegistryListener = {Global, GlobalRemove};
 } // namespace
 
 TDisplay *Wayland() { return Connected ? &Connection : nullptr; }
+
+xkb_state *Keys() {
+  if (Connection.KeymapText.empty())
+    return Connection.KeyState;
+  xkb_keymap *Keymap = xkb_keymap_new_from_string(Connection.Xkb, Connection.KeymapText.c_str(),
+                                                  XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  Connection.KeymapText.clear();
+  if (!Keymap)
+    return Connection.KeyState; // a keymap that does not compile: the one before stays
+  if (Connection.KeyState)
+    xkb_state_unref(Connection.KeyState);
+  if (Connection.Keymap)
+    xkb_keymap_unref(Connection.Keymap);
+  Connection.Keymap = Keymap;
+  Connection.KeyState = xkb_state_new(Keymap);
+  return Connection.KeyState;
+}
 
 void Connect() {
   if (Connected)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 
 struct wl_compositor;
 struct wl_shm;
@@ -53,9 +54,16 @@ struct TDisplay {
   std::function<bool(std::uint32_t KeyCode, bool Pressed, std::uint32_t Time)> OfferKey;
 
   xkb_context *Xkb = nullptr;
+  // The keymap the compositor sent, compiled at its first use (Keys):
+  // compiling takes a millisecond or two that the first frame need not
+  // wait for.
+  std::string KeymapText;
   xkb_keymap *Keymap = nullptr;
   xkb_state *KeyState = nullptr;
 };
+
+// The keyboard's state, with the latest keymap; null when there is none.
+xkb_state *Keys();
 
 // The connection, once Connect has made it; nullptr before.
 TDisplay *Wayland();

@@ -22,7 +22,7 @@ std::vector<TWaylandAccessible *> Presses;
 // keymap's first eight modifiers X's in X's order: the key is the one an X
 // program would offer.
 bool OfferKey(std::uint32_t KeyCode, bool Pressed, std::uint32_t Time) {
-  xkb_state *State = Wayland()->KeyState;
+  xkb_state *State = Keys();
   if (!State)
     return false;
   TAccessibleKey Key;

@@ -10,6 +10,7 @@
 #include "platform/TApplication.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 
@@ -98,16 +99,24 @@ void TFormWindow::Paint(TControl &Control) {
   }
   const int Sw = Image->Picture->Width(), Sh = Image->Picture->Height();
   const int Tw = Image->Stretch ? B.Width : Sw, Th = Image->Stretch ? B.Height : Sh;
+  const int Left = std::max(0, B.Left), Right = std::min(Width(), B.Left + B.Width);
+  // Each column's source, worked out once for all the rows; past the
+  // picture, none.
+  constexpr std::size_t Past = SIZE_MAX;
+  std::vector<std::size_t> From;
+  for (int X = Left; X < Right; ++X)
+    From.push_back(X - B.Left < Tw ? std::size_t(StretchedFrom(X - B.Left, Sw, Tw)) * 3 : Past);
   for (int Y = std::max(0, B.Top); Y < std::min(Height(), B.Top + B.Height); ++Y) {
     const int Row = Y - B.Top;
-    for (int X = std::max(0, B.Left); X < std::min(Width(), B.Left + B.Width); ++X) {
-      const int Column = X - B.Left;
-      if (Row >= Th || Column >= Tw) {
+    const std::uint8_t *Line =
+        Row < Th ? Source->data() + std::size_t(StretchedFrom(Row, Sh, Th)) * std::size_t(Sw) * 3 : nullptr;
+    for (int X = Left; X < Right; ++X) {
+      const std::size_t Column = From[std::size_t(X - Left)];
+      if (!Line || Column == Past) {
         Pixel(X, Y) = 0; // black past the picture
         continue;
       }
-      const std::uint8_t *P =
-          Source->data() + (std::size_t(StretchedFrom(Row, Sh, Th)) * Sw + StretchedFrom(Column, Sw, Tw)) * 3;
+      const std::uint8_t *P = Line + Column;
       Pixel(X, Y) = DevicePixel(P[0], P[1], P[2]);
     }
   }
