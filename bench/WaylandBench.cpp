@@ -211,6 +211,38 @@ public:
     return Round;
   }
 
+  // R rounds of K ticks with both animating at once, the bare client's
+  // ticks half a gap after the program's: the CPU of each per tick, over
+  // the same span, so that a spell of load elsewhere on the machine falls
+  // on both alike.
+  std::vector<std::pair<double, double>> Together(int R, int K) {
+    // The program starts first: the bare client's window may come over
+    // its buttons, and goes before the program is stopped.
+    ClickStartStop();
+    const TClock::time_point Clicked = TClock::now();
+    const std::unique_ptr<TProcess> Client =
+        Start(Baseline, {std::to_string(Width), std::to_string(Height), (Folder / "ticks").string()});
+    Shown(*Client, Plain, {});
+    // Half a gap after one of the program's ticks.
+    TClock::time_point Signal = Clicked + TickInterval / 2;
+    while (Signal < TClock::now())
+      Signal += TickInterval;
+    std::this_thread::sleep_until(Signal);
+    Client->Kill(SIGUSR1); // the first tick one interval later
+    std::vector<std::pair<double, double>> Rounds;
+    TClock::time_point From = Signal + TickInterval + TickInterval / 4;
+    for (int I = 0; I < R; ++I, From += K * TickInterval) {
+      std::this_thread::sleep_until(From);
+      const double Ours0 = Cpu(Animating->Pid()), Bare0 = Cpu(Client->Pid());
+      std::this_thread::sleep_until(From + K * TickInterval);
+      Rounds.emplace_back((Cpu(Animating->Pid()) - Ours0) / K, (Cpu(Client->Pid()) - Bare0) / K);
+    }
+    Stop(*Client, Plain, {});
+    ClickStartStop();
+    std::this_thread::sleep_for(TickInterval * 2);
+    return Rounds;
+  }
+
   void StopAnimating() {
     Animating->Stop(SIGTERM);
     Animating.reset();
@@ -365,19 +397,32 @@ void MeasureTick(TBench &Bench, int Rounds, int K) {
         LimitTotal.push_back(Round.Total());
         LimitStat += Round.StatClientMs;
       });
+  std::printf("  then side by side, both animating, %d rounds of %d ticks:\n", Rounds, K);
+  std::vector<double> Ratios, OursBeside, BareBeside;
+  for (const auto &[Ours, Bare] : Bench.Together(Rounds, K)) {
+    OursBeside.push_back(Ours);
+    BareBeside.push_back(Bare);
+    Ratios.push_back(Ours / Bare);
+  }
   Bench.StopAnimating();
 
-  std::printf("  %-6s %12s %12s %12s\n", "", "client CPU", "KWin CPU", "CPU together");
-  std::printf("  %-6s %12s %12s %12s\n", "ours", Microseconds(Median(OurClient)).c_str(),
-              Microseconds(Median(OurKWin)).c_str(), Microseconds(Median(OurTotal)).c_str());
-  std::printf("  %-6s %12s %12s %12s\n", "bare", Microseconds(Median(LimitClient)).c_str(),
-              Microseconds(Median(LimitKWin)).c_str(), Microseconds(Median(LimitTotal)).c_str());
+  std::printf("  %-6s %12s %12s %12s %12s\n", "", "client CPU", "KWin CPU", "CPU together", "side by side");
+  std::printf("  %-6s %12s %12s %12s %12s\n", "ours", Microseconds(Median(OurClient)).c_str(),
+              Microseconds(Median(OurKWin)).c_str(), Microseconds(Median(OurTotal)).c_str(),
+              Microseconds(Median(OursBeside)).c_str());
+  std::printf("  %-6s %12s %12s %12s %12s\n", "bare", Microseconds(Median(LimitClient)).c_str(),
+              Microseconds(Median(LimitKWin)).c_str(), Microseconds(Median(LimitTotal)).c_str(),
+              Microseconds(Median(BareBeside)).c_str());
   std::printf("  KWin alone: ratio %.2f; utime + stime of the clients over all %d ticks: ours %.0f ms, bare %.0f ms "
               "(steps of %.0f ms)\n",
               Median(OurKWin) / Median(LimitKWin), Rounds * K, OurStat, LimitStat,
               1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)));
-  ReportRatio("Wayland tick at 5 ticks a second, CPU of tamborel.wayland against a bare client's same writes",
-              Median(OurClient) / Median(LimitClient), 1.5);
+  ReportFigure("Wayland tick at 5 ticks a second, CPU of tamborel.wayland against a bare client's same writes, "
+               "in alternate rounds",
+               "ratio " + Fixed(Median(OurClient) / Median(LimitClient), 2));
+  ReportRatio("Wayland tick at 5 ticks a second, CPU of tamborel.wayland against a bare client's same writes, "
+              "side by side (median of the rounds' ratios)",
+              Median(Ratios), 1.5);
   ReportRatio("Wayland tick at 5 ticks a second, CPU of tamborel.wayland + KWin against the bare client + KWin",
               Median(OurTotal) / Median(LimitTotal), 1.2);
 }

@@ -78,8 +78,10 @@ TImageCopy *TWindowImage::Ready() {
 }
 
 void TWindowImage::CatchUp(TImageCopy &Copy) {
+  // The writes first, in order, then the boxes from the image, which has
+  // whatever came after a write there.
   for (std::size_t K = Copy.WritesFrom - FWritesBase; K < FWrites.size(); ++K)
-    Copy.Pixels[FWrites[K]] = FPixels[FWrites[K]];
+    Copy.Pixels[FWrites[K].Index] = FWrites[K].Colour;
   Copy.WritesFrom = WritesEnd();
   const TArea &S = Copy.Stale;
   const int Left = std::max(0, S.Left), Right = std::min(FWidth, S.Left + S.Width);

@@ -44,7 +44,7 @@ public:
   void Write(int X, int Y, std::uint32_t Colour) {
     const std::size_t I = Index(X, Y);
     FPixels[I] = Colour;
-    FWrites.push_back(static_cast<std::uint32_t>(I));
+    FWrites.push_back({static_cast<std::uint32_t>(I), Colour});
     FWritten.Grow(X, Y);
   }
 
@@ -93,7 +93,12 @@ private:
   std::vector<std::uint32_t> FPixels;
   int FWidth = 0, FHeight = 0;
   std::vector<TImageCopy *> FCopies;
-  std::vector<std::uint32_t> FWrites; // Write's pixels, as indexes into the image, in order
+  // Write's pixels in order, where and what: a copy takes them from here,
+  // read in order, rather than from all over the image.
+  struct TWrite {
+    std::uint32_t Index, Colour;
+  };
+  std::vector<TWrite> FWrites;
   std::size_t FWritesBase = 0;        // how many writes came before FWrites[0]
   TBox FWritten;                      // Write's pixels since the last TakeChanges
   TArea FChanges;                     // Pixel's changes since the last TakeChanges
