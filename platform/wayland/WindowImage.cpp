@@ -30,6 +30,7 @@ void TWindowImage::Resize(int Width, int Height, std::uint32_t Colour) {
   FWidth = Width;
   FHeight = Height;
   FPixels.assign(std::size_t(FWidth) * std::size_t(FHeight), Colour);
+  FAbsorbed = WritesEnd(); // the writes before are painted over
   for (TImageCopy *Copy : FCopies) {
     Copy->Stale = {0, 0, FWidth, FHeight};
     Copy->WritesFrom = WritesEnd();
@@ -83,6 +84,9 @@ void TWindowImage::CatchUp(TImageCopy &Copy) {
   for (std::size_t K = Copy.WritesFrom - FWritesBase; K < FWrites.size(); ++K)
     Copy.Pixels[FWrites[K].Index] = FWrites[K].Colour;
   Copy.WritesFrom = WritesEnd();
+  if (Copy.Stale.Empty())
+    return;
+  Absorb();
   const TArea &S = Copy.Stale;
   const int Left = std::max(0, S.Left), Right = std::min(FWidth, S.Left + S.Width);
   for (int Y = std::max(0, S.Top); Y < std::min(FHeight, S.Top + S.Height) && Left < Right; ++Y)
@@ -91,13 +95,23 @@ void TWindowImage::CatchUp(TImageCopy &Copy) {
   Copy.Stale = {};
 }
 
+void TWindowImage::Absorb() {
+  for (std::size_t K = FAbsorbed - FWritesBase; K < FWrites.size(); ++K)
+    FPixels[FWrites[K].Index] = FWrites[K].Colour;
+  FAbsorbed = WritesEnd();
+}
+
 void TWindowImage::TrimWrites() {
-  // Past an eighth of the image's pixels, a whole copy is cheaper than the
-  // writes one by one, and the list stays small.
+  // The list grows to an eighth of the image's pixels (some twelve ticks of
+  // the animation) before the image takes it. Past half of that, a whole
+  // copy is cheaper than the writes one by one.
   const std::size_t Most = FPixels.size() / 8;
+  if (FWrites.size() <= Most)
+    return;
+  Absorb();
   std::size_t Oldest = WritesEnd();
   for (TImageCopy *Copy : FCopies) {
-    if (WritesEnd() - Copy->WritesFrom > Most) {
+    if (WritesEnd() - Copy->WritesFrom > Most / 2) {
       Copy->Stale = {0, 0, FWidth, FHeight};
       Copy->WritesFrom = WritesEnd();
     }

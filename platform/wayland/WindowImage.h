@@ -2,8 +2,11 @@
 // A window's image and the copies of it that its shared-memory buffers
 // hold: what each copy lacks, so that the copy about to be shown takes only
 // that from the image. Areas drawn through Pixel (a button, the picture)
-// are copied as boxes; the canvas's writes one pixel at a time, since a
-// tick's 2,608 pixels spread over half the window. No Wayland here: the
+// are copied as boxes; the canvas's writes one pixel at a time, from a list
+// of them, since a tick's 2,608 pixels spread over half the window. The
+// image itself takes the list's writes only when it is read or the list is
+// long: an animation writes the same pixels tick after tick, so the image's
+// memory is then touched once for several ticks. No Wayland here: the
 // window hands in each buffer's memory and says when the compositor takes
 // a buffer and lets it go.
 
@@ -37,14 +40,16 @@ public:
 
   // Direct access to the image, for drawing that may read what is there
   // (text is blended); Damage must then say where it changed.
-  std::uint32_t &Pixel(int X, int Y) { return FPixels[Index(X, Y)]; }
+  std::uint32_t &Pixel(int X, int Y) {
+    if (FAbsorbed != WritesEnd())
+      Absorb();
+    return FPixels[Index(X, Y)];
+  }
   void Damage(const TArea &Area);
 
   // The canvas's write of one pixel, which must lie inside the image.
   void Write(int X, int Y, std::uint32_t Colour) {
-    const std::size_t I = Index(X, Y);
-    FPixels[I] = Colour;
-    FWrites.push_back({static_cast<std::uint32_t>(I), Colour});
+    FWrites.push_back({static_cast<std::uint32_t>(Index(X, Y)), Colour});
     FWritten.Grow(X, Y);
   }
 
@@ -86,8 +91,11 @@ private:
   std::size_t WritesEnd() const { return FWritesBase + FWrites.size(); }
   // Copies what Copy lacks from the image.
   void CatchUp(TImageCopy &Copy);
-  // Forgets the writes every copy has; a copy that lacks too many to be
-  // worth copying one by one takes the whole image instead when next shown.
+  // Puts the listed writes the image lacks into it.
+  void Absorb();
+  // Once the list is long: the image takes it, and it forgets the writes
+  // every copy has; a copy that lacks too many to be worth copying one by
+  // one takes the whole image instead when next shown.
   void TrimWrites();
 
   std::vector<std::uint32_t> FPixels;
@@ -100,6 +108,7 @@ private:
   };
   std::vector<TWrite> FWrites;
   std::size_t FWritesBase = 0;        // how many writes came before FWrites[0]
+  std::size_t FAbsorbed = 0;          // how many writes FPixels holds: FWritesBase up to WritesEnd()
   TBox FWritten;                      // Write's pixels since the last TakeChanges
   TArea FChanges;                     // Pixel's changes since the last TakeChanges
 };
