@@ -26,15 +26,21 @@
 // tamborel decodes its photograph, loads fonts and draws its buttons on top.
 //
 // Tick: tamborel animates on its own 200 ms timer after a click on Start
-// (KWin's fake input): timer, drawing into the window's image, the copy
-// into a shared-memory buffer, one damage and one commit. The limit is the
-// bare client storing the same pixel writes (the drawing code's, from the
-// harness: TickWrites, those the window keeps) into its buffer at the same
-// pace, with one damage (the same area) and one commit per tick. Both are
-// counted over the same span, K ticks from the middle of one gap between
-// ticks to the middle of another (the Start click and the client's own
-// start-up fall outside): CPU of the client and of KWin, which composes
-// what either commits. Rounds alternate; medians are compared.
+// (KWin's fake input): timer, drawing into the window's image, what a
+// shared-memory buffer lacks put into it, one damage and one commit. The
+// limit is the bare client storing the same pixel writes (the drawing
+// code's, from the harness: TickWrites, those the window keeps) into its
+// buffer at the same pace, with one damage (the same area) and one commit
+// per tick. Each is counted over K ticks, from the middle of one gap
+// between ticks to the middle of another (the Start click and the client's
+// own start-up fall outside): CPU of the client and of KWin, which composes
+// what either commits. First in alternate rounds, one client at a time,
+// which tells KWin's share of each; then side by side, both animating, the
+// bare client's ticks half a gap after the program's, both counted over the
+// same spans: the machine is shared, and a spell of load that falls on one
+// side's rounds moved the alternate rounds' ratio by a third from run to
+// run. The client goal is read side by side, as the median of the rounds'
+// ratios.
 //
 // CPU is the harness's (ProcessFigures.h: schedstat, nanoseconds, every
 // thread). /proc/<pid>/stat's utime + stime counts the same in steps of
@@ -45,9 +51,9 @@
 //   tick      tamborel's CPU at most 1.5 times the bare client's. Beside its
 //             writes the program runs its event loop, its timer and the
 //             drawing code, and the X11 program's own CPU reads 1.05 to 1.2
-//             times its limit's; half as much again leaves room for the copy
-//             of the changed area from the image to the buffer, not for a
-//             copy of the whole image.
+//             times its limit's; half as much again leaves room for keeping
+//             the window's image as well as the buffers, not for copying
+//             areas of it into a buffer at every tick.
 //   together  tamborel + KWin at most 1.2 times the bare client + KWin, as
 //             the X11 program + X server against its limit.
 //   start-up  the first frame at most 5 times later than the bare client's,

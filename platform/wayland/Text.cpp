@@ -3,6 +3,7 @@
 #include "Text.h"
 
 #include "platform/Exception.h"
+#include "platform/fontconfig/FontLoader.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -29,6 +30,7 @@ FT_Face FaceFor(const std::string &Family, bool Bold) {
   const auto Key = std::make_pair(Family, Bold);
   if (const auto Found = Faces.find(Key); Found != Faces.end())
     return Found->second;
+  WaitForFonts(); // fontconfig is the loader thread's until it is done
   FcPattern *Pattern = FcPatternCreate();
   FcPatternAddString(Pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(Family.c_str()));
   FcPatternAddInteger(Pattern, FC_WEIGHT, Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);

@@ -8,8 +8,7 @@
 #include "Text.h"
 #include "WaylandAccessibility.h"
 #include "WaylandForm.h"
-
-#include <fontconfig/fontconfig.h>
+#include "platform/fontconfig/FontLoader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,8 +137,8 @@ std::string TApplication::ExecutablePath() {
 }
 
 void TApplication::Initialize() {
+  StartLoadingFonts(); // on a thread of its own, while the compositor answers
   Connect();
-  FcInit();
   StartAccessibility();
 }
 

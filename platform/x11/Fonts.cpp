@@ -8,27 +8,6 @@
 
 #include <deque>
 #include <string>
-#include <system_error>
-#include <thread>
-
-namespace {
-std::jthread FontLoader; // joined by WaitForFonts, or at exit
-}
-
-void StartLoadingFonts() {
-  if (FontLoader.joinable())
-    return;
-  try {
-    FontLoader = std::jthread([] { FcInit(); });
-  } catch (const std::system_error &) {
-    // No thread to be had: fontconfig loads when the first text is drawn.
-  }
-}
-
-void WaitForFonts() {
-  if (FontLoader.joinable())
-    FontLoader.join();
-}
 
 Fl_Font FontNamed(const char *Name, bool Bold) {
   // FLTK keeps the name's pointer, so the names live as long as the process.
