@@ -34,13 +34,11 @@
 // per tick. Each is counted over K ticks, from the middle of one gap
 // between ticks to the middle of another (the Start click and the client's
 // own start-up fall outside): CPU of the client and of KWin, which composes
-// what either commits. First in alternate rounds, one client at a time,
-// which tells KWin's share of each; then side by side, both animating, the
-// bare client's ticks half a gap after the program's, both counted over the
-// same spans: the machine is shared, and a spell of load that falls on one
-// side's rounds moved the alternate rounds' ratio by a third from run to
-// run. The client goal is read side by side, as the median of the rounds'
-// ratios.
+// what either commits. Rounds alternate, one client at a time, and medians
+// are compared. Then, as a figure beside it, side by side: both animating,
+// the bare client's ticks half a gap after the program's, both counted over
+// the same spans, so that a spell of load elsewhere falls on both alike
+// (docs/performance.md says what it showed, and why it carries no goal).
 //
 // CPU is the harness's (ProcessFigures.h: schedstat, nanoseconds, every
 // thread). /proc/<pid>/stat's utime + stime counts the same in steps of
@@ -423,12 +421,11 @@ void MeasureTick(TBench &Bench, int Rounds, int K) {
               "(steps of %.0f ms)\n",
               Median(OurKWin) / Median(LimitKWin), Rounds * K, OurStat, LimitStat,
               1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)));
+  ReportRatio("Wayland tick at 5 ticks a second, CPU of tamborel.wayland against a bare client's same writes",
+              Median(OurClient) / Median(LimitClient), 1.5);
   ReportFigure("Wayland tick at 5 ticks a second, CPU of tamborel.wayland against a bare client's same writes, "
-               "in alternate rounds",
-               "ratio " + Fixed(Median(OurClient) / Median(LimitClient), 2));
-  ReportRatio("Wayland tick at 5 ticks a second, CPU of tamborel.wayland against a bare client's same writes, "
-              "side by side (median of the rounds' ratios)",
-              Median(Ratios), 1.5);
+               "side by side (median of the rounds' ratios)",
+               "ratio " + Fixed(Median(Ratios), 2));
   ReportRatio("Wayland tick at 5 ticks a second, CPU of tamborel.wayland + KWin against the bare client + KWin",
               Median(OurTotal) / Median(LimitTotal), 1.2);
 }
