@@ -66,7 +66,8 @@ void TWindowImage::Attach(TImageCopy &Copy) {
 void TWindowImage::Detach(TImageCopy &Copy) { std::erase(FCopies, &Copy); }
 
 TImageCopy *TWindowImage::Ready() {
-  // A write copied on its own costs some 16 times a pixel of a box.
+  // A rough weight, not a measured one: a write lands anywhere in the
+  // buffer, a box's pixels come row by row.
   const auto Lack = [this](const TImageCopy &Copy) { return Size(Copy.Stale) + (WritesEnd() - Copy.WritesFrom) * 16; };
   TImageCopy *Best = nullptr;
   for (TImageCopy *Copy : FCopies)

@@ -108,7 +108,7 @@ private:
   };
   std::vector<TWrite> FWrites;
   std::size_t FWritesBase = 0;        // how many writes came before FWrites[0]
-  std::size_t FAbsorbed = 0;          // how many writes FPixels holds: FWritesBase up to WritesEnd()
+  std::size_t FAbsorbed = 0;          // the writes before this one are in FPixels; FWritesBase to WritesEnd()
   TBox FWritten;                      // Write's pixels since the last TakeChanges
   TArea FChanges;                     // Pixel's changes since the last TakeChanges
 };
