@@ -84,6 +84,7 @@ std::pair<double, double> AnimationCpu(TXServer &Server, TXSession &Session, con
 int Run(const TBenchOptions &Options) {
   const int Runs = static_cast<int>(Options.Number("runs", 11, 2));
   const double Seconds = Options.Number("seconds", 5, 1);
+  const int AnimationRounds = static_cast<int>(Options.Number("animation-rounds", 5, 1));
   const std::string Baseline = Options.Text("baseline", "");
 
   TXServer Server;
@@ -133,8 +134,24 @@ int Run(const TBenchOptions &Options) {
     }
   }
 
-  const auto [OffStopped, OffAnimating] = AnimationCpu(Server, Session, Kinds[Kinds.size() - 3], Seconds);
-  const auto [OnStopped, OnAnimating] = AnimationCpu(Server, Session, Kinds.back(), Seconds);
+  // A round of each, alternated, medians: one of each read 0.97 to 1.28
+  // from run to run on a shared machine, the animation costing the
+  // program a millisecond of CPU a second.
+  std::vector<double> OffStoppedRuns, OffAnimatingRuns, OnStoppedRuns, OnAnimatingRuns;
+  Alternate(
+      AnimationRounds,
+      [&](int) {
+        const auto [Stopped, Animating] = AnimationCpu(Server, Session, Kinds[Kinds.size() - 3], Seconds);
+        OffStoppedRuns.push_back(Stopped);
+        OffAnimatingRuns.push_back(Animating);
+      },
+      [&](int) {
+        const auto [Stopped, Animating] = AnimationCpu(Server, Session, Kinds.back(), Seconds);
+        OnStoppedRuns.push_back(Stopped);
+        OnAnimatingRuns.push_back(Animating);
+      });
+  const double OffStopped = Median(OffStoppedRuns), OffAnimating = Median(OffAnimatingRuns);
+  const double OnStopped = Median(OnStoppedRuns), OnAnimating = Median(OnAnimatingRuns);
   std::printf("  CPU ms per second, stopped: off %.2f, on %.2f; animating: off %.2f, on %.2f\n", OffStopped,
               OnStopped, OffAnimating, OnAnimating);
   ReportRatio("animation CPU with accessibility on against off", OnAnimating / OffAnimating, 1.1);
@@ -147,7 +164,7 @@ int Run(const TBenchOptions &Options) {
 
 int main(int argc, char **argv) {
   try {
-    return Run(TBenchOptions(argc, argv, {"runs", "seconds", "baseline"}));
+    return Run(TBenchOptions(argc, argv, {"runs", "seconds", "animation-rounds", "baseline"}));
   } catch (const std::exception &Error) {
     std::fprintf(stderr, "tamborel_accessibility_bench: %s\n", Error.what());
     return 1;
