@@ -10,8 +10,8 @@
 #include "platform/TApplication.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {

@@ -13,11 +13,11 @@
 // staying ours: libdecor is told the image's logical size and answers the
 // compositor's configures.
 
+#include "WindowImage.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "WindowImage.h"
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -77,7 +77,7 @@ public:
   // Marks an area changed through Pixel, for the next Present.
   void Damage(const TArea &Area) { FImage.Damage(Area); }
   // One pixel inside the image, changed and marked at once: the canvas's
-  // writes, which need no copying before the next Present.
+  // writes, which the buffers take one by one.
   void Write(int X, int Y, std::uint32_t Colour) { FImage.Write(X, Y, Colour); }
   // Shows the image with the changes since the last time: one damage and one
   // commit. Does nothing when nothing changed.
