@@ -206,8 +206,7 @@ public:
 
   // K ticks of the bare client at the same pace, over the same span.
   TRound Limit(int K) {
-    const std::unique_ptr<TProcess> Client =
-        Start(Baseline, {std::to_string(Width), std::to_string(Height), (Folder / "ticks").string()});
+    const std::unique_ptr<TProcess> Client = StartBareTicking();
     Shown(*Client, Plain, {});
     Client->Kill(SIGUSR1); // its "Start": the first tick one interval later
     const TRound Round = Span(Client->Pid(), TClock::now() + TickInterval + TickInterval / 2, K);
@@ -224,8 +223,7 @@ public:
     // its buttons, and goes before the program is stopped.
     ClickStartStop();
     const TClock::time_point Clicked = TClock::now();
-    const std::unique_ptr<TProcess> Client =
-        Start(Baseline, {std::to_string(Width), std::to_string(Height), (Folder / "ticks").string()});
+    const std::unique_ptr<TProcess> Client = StartBareTicking();
     Shown(*Client, Plain, {});
     // Half a gap after one of the program's ticks.
     TClock::time_point Signal = Clicked + TickInterval / 2;
@@ -259,6 +257,11 @@ private:
     TProcessOptions Options;
     Options.Environment = KWin.Environment();
     return std::make_unique<TProcess>(Executable, Arguments, Options);
+  }
+
+  // The bare client with the ticks' writes, waiting for its "Start" (SIGUSR1).
+  std::unique_ptr<TProcess> StartBareTicking() {
+    return Start(Baseline, {std::to_string(Width), std::to_string(Height), (Folder / "ticks").string()});
   }
 
   // Looks at the screen, one screenshot after another, until Picture shows
