@@ -17,11 +17,11 @@
 #                        then fails with "<what> failed"
 #   at_exit <command...> runs the command when the script ends, however it ends
 #   stop <pid>...        ends processes this script started, if still there
-#   configure_once <preset> <folder>
+#   configure_once <preset> <folder> [cmake options...]
 #                        configures a folder that has no CMake cache yet from
 #                        the preset (CMakePresets.json, the one place a
-#                        build's settings are written); one that has keeps
-#                        the settings it has
+#                        build's settings are written) and the options; one
+#                        that has keeps the settings it has
 #   build_in <preset> <folder> [cmake --build options...]
 #                        builds a folder configured from the preset, quietly,
 #                        with the environment the preset gives the tools
@@ -104,7 +104,7 @@ quietly() {
 configure_once() {
   [ -f "$2/CMakeCache.txt" ] && return 0
   say "configuring a new build in $2/ (the first build takes a minute or so)"
-  quietly "configuring $2/" cmake --preset "$1" -B "$2"
+  quietly "configuring $2/" cmake --preset "$1" -B "$2" "${@:3}"
 }
 
 # cmake --build --preset builds the preset's own folder only; any folder gets

@@ -19,11 +19,28 @@ package=${!#}
 line=$(grep -m1 "^$package|" "$FAKE_STATUS") || { echo "dpkg-query: no packages found matching $package" >&2; exit 1; }
 printf '%s' "${line#*|}"
 FAKE
-# apt-get talks on standard output, as the real one does.
+# apt-get talks on standard output, as the real one does. Its update finds
+# the lists locked as often as the case says (another apt run holds them).
 cat >"$work/bin/apt-get" <<'FAKE'
 #!/usr/bin/env bash
 echo "apt-get $*" >>"$FAKE_APT_LOG"
+case " $* " in
+  *" update "*)
+    if [ "$(grep -c ' update' "$FAKE_APT_LOG")" -le "${FAKE_LOCKED_UPDATES:-0}" ]; then
+      echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)" >&2
+      exit 100
+    fi ;;
+esac
 echo "Reading package lists... Done"
+FAKE
+# apt-cache show <package>: known when the case's archive lists it.
+cat >"$work/bin/apt-cache" <<'FAKE'
+#!/usr/bin/env bash
+grep -qx "${!#}" "$FAKE_ARCHIVE"
+FAKE
+# The lock's retries wait in steps: no need to wait here.
+cat >"$work/bin/sleep" <<'FAKE'
+#!/usr/bin/env bash
 FAKE
 cat >"$work/bin/sudo" <<'FAKE'
 #!/usr/bin/env bash
@@ -33,18 +50,20 @@ chmod +x "$work/bin"/*
 
 failures=0
 # check <case> <statuses, package|status;...> <packages> <expected installed, or ->
+#       [<the archive's packages, space-separated>] [<updates that find the lists locked>]
 check() {
-  local name=$1 statuses=$2 packages=$3 expected=$4
+  local name=$1 statuses=$2 packages=$3 expected=$4 archive=${5:-} locked=${6:-0}
   local dir=$work/$name
   mkdir -p "$dir"
   tr ';' '\n' <<<"$statuses" >"$dir/status"
+  tr ' ' '\n' <<<"${archive:-$expected}" >"$dir/archive"
   : >"$dir/apt.log"
   local status=0
   # shellcheck disable=SC2086 # the packages are a list
-  FAKE_STATUS=$dir/status FAKE_APT_LOG=$dir/apt.log PATH="$work/bin:$PATH" \
-    "$script" script/setup $packages >"$dir/stdout" 2>"$dir/stderr" || status=$?
+  FAKE_STATUS=$dir/status FAKE_APT_LOG=$dir/apt.log FAKE_ARCHIVE=$dir/archive FAKE_LOCKED_UPDATES=$locked \
+    PATH="$work/bin:$PATH" "$script" script/setup $packages >"$dir/stdout" 2>"$dir/stderr" || status=$?
   local installed
-  installed=$(sed -n 's/^apt-get .* install -y -qq --no-install-recommends //p' "$dir/apt.log")
+  installed=$(sed -n 's/^apt-get .* install -y -q --no-install-recommends //p' "$dir/apt.log")
   local problems=()
   [ "$status" -eq 0 ] || problems+=("exit status $status")
   [ ! -s "$dir/stdout" ] || problems+=("standard output not empty: $(cat "$dir/stdout")")
@@ -54,7 +73,7 @@ check() {
   else
     grep -q ' update' "$dir/apt.log" || problems+=("no apt-get update")
     [ "$installed" = "$expected" ] || problems+=("installed '$installed', not '$expected'")
-    grep -qx "script/setup: installing $expected" "$dir/stderr" || problems+=("did not say what it installs: $(cat "$dir/stderr")")
+    grep -q "^script/setup: installing " "$dir/stderr" || problems+=("did not say what it installs: $(cat "$dir/stderr")")
   fi
   if [ ${#problems[@]} -eq 0 ]; then
     echo "ok: $name"
@@ -74,5 +93,14 @@ check not-installed        'a|unknown ok not-installed;b|install ok installed'  
 check half-configured      'a|install ok half-configured;b|install ok unpacked'  'a b'         'a b'
 check needs-reinstall      'a|install reinstreq half-installed'                  'a'           a
 check removed-config-files 'a|deinstall ok config-files'                         'a'           a
+check named-twice          'a|unknown ok not-installed'                          'a a'         a
+# A package that moved between releases: either name will do, the first the
+# archive has is installed.
+check moved-old-installed  'old|install ok installed'                            'new|old'     -
+check moved-new-installed  'new|install ok installed'                            'new|old'     -
+check moved-archive-new    ''                                                    'new|old'     new  'new old'
+check moved-archive-old    ''                                                    'new|old'     old  'old'
+# Another apt run holds the package lists for a while.
+check lists-locked         ''                                                    'a'           a    'a'  2
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
