@@ -82,6 +82,12 @@ tamborel_run(dpkg-deb -f "${deb}" Depends)
 if(out MATCHES "libdecor")
   message(FATAL_ERROR "the package depends on libdecor, which the program loads only when needed: ${out}")
 endif()
+# The buttons' face is Liberation Sans Narrow on Debian 12 and 13 alike: its
+# own package on 13, where fonts-liberation 2 no longer holds it.
+if(NOT out MATCHES "(^|, )fonts-liberation-sans-narrow \\| fonts-liberation \\(<< 1:2\\)(,|\n|$)")
+  message(FATAL_ERROR "the package must depend on the narrow face, "
+                      "fonts-liberation-sans-narrow | fonts-liberation (<< 1:2), not: ${out}")
+endif()
 
 # Nearest-neighbour scaling repeats pixels: each larger icon has exactly the
 # 32-pixel icon's colours, where blending would add new ones.

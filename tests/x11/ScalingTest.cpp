@@ -78,7 +78,10 @@ protected:
 
 // The form as designed at 96 dpi: the window's outer size (with no window
 // manager, the client area's), the buttons' bounds, and their captions'
-// font, Arial Narrow bold of 16 pixels.
+// font, Arial Narrow bold of 16 pixels. Arial Narrow is Liberation Sans
+// Narrow on every system the program is for (the package depends on it, the
+// Wine prefix maps it): measured with that face, a caption drawn in any
+// other face fontconfig put in its place has none of its shape.
 TEST_P(TScaledWindow, WindowButtonsAndFontScaleWithTheScreen) {
   EXPECT_EQ(Outer.Width, Scaled(526));
   EXPECT_EQ(Outer.Height, Scaled(480));
@@ -102,7 +105,7 @@ TEST_P(TScaledWindow, WindowButtonsAndFontScaleWithTheScreen) {
   }
   EXPECT_LE(Button2.Top + Button2.Height, Button1.Top) << "the buttons overlap";
   // "Start": the focus starts on "One Step", whose face carries its mark.
-  EXPECT_EQ(ButtonFontHeight(*Session, Crop(Background, Button2), Button2, "Start", "Arial Narrow", true),
+  EXPECT_EQ(ButtonFontHeight(*Session, Crop(Background, Button2), Button2, "Start", "Liberation Sans Narrow", true),
             Scaled(16))
       << "the caption's font";
   EXPECT_TRUE(MatchesOutsideButtons(StretchedPicture(Client.Width, Client.Height), Background))
