@@ -4,6 +4,7 @@
 # Usage: cmake -DINPUT=<shell.html> -DOUTPUT=<file>
 #              -DLICENCE_PROGRAM=<ours> -DLICENCE_JPEG=<libjpeg-turbo's LICENSE.md>
 #              -DLICENCE_FONT=<the font's> -DLICENCE_GPL2=<the GPL 2's text>
+#              -DICON=<the program's icon, a PNG>
 #              (-DFONT_URL=<the font's address from the page> | -DFONT=<font.ttf> -DNAME=<name>)
 #              -P WebShell.cmake
 # With FONT the page is to be one file: the font goes inside, and since its
@@ -33,6 +34,10 @@ foreach(licence LICENCE_PROGRAM LICENCE_JPEG LICENCE_FONT LICENCE_GPL2)
   string(REPLACE ">" "&gt;" text "${text}")
   fill(${licence} "${text}")
 endforeach()
+
+# The program's icon, inside the page: it loads nothing for it.
+execute_process(COMMAND base64 -w 0 "${ICON}" OUTPUT_VARIABLE icon_data COMMAND_ERROR_IS_FATAL ANY)
+fill(ICON_URL "data:image/png;base64,${icon_data}")
 
 if(DEFINED FONT)
   execute_process(COMMAND base64 -w 0 "${FONT}" OUTPUT_VARIABLE font_data COMMAND_ERROR_IS_FATAL ANY)

@@ -20,6 +20,12 @@
 // The C++ side gives sizes and places in design pixels, the canvas's own;
 // the page shows each as a k x k block of device pixels (Page.fit).
 
+// The runtime's string functions each function below uses: library functions
+// that must be named as its dependencies in newer Emscripten, built into
+// every program (no library entry to name) in older ones.
+const StringDeps = ['$UTF8ToString', '$stringToUTF8', '$lengthBytesUTF8'].filter(
+  (name) => name in LibraryManager.library);
+
 mergeInto(LibraryManager.library, {
   $Page: {},
   $Page__postset: `
@@ -116,7 +122,7 @@ mergeInto(LibraryManager.library, {
     };
   `,
 
-  WebExecutablePath__deps: ['$Page'],
+  WebExecutablePath__deps: ['$Page', ...StringDeps],
   WebExecutablePath: function(buffer, size) {
     // The program is its script (WebPre.js). Returns the name's length in
     // bytes: when that is not below size, the name was cut short.
@@ -128,7 +134,7 @@ mergeInto(LibraryManager.library, {
   // To a screen reader the caption is the page's heading, and the canvas a
   // picture, named by the caption until a picture's hint names it
   // (WebDescribePicture).
-  WebCreateForm__deps: ['$Page'],
+  WebCreateForm__deps: ['$Page', ...StringDeps],
   WebCreateForm: function(form, caption, colour, clientWidth, clientHeight, border, captionHeight) {
     const frame = document.createElement('div');
     frame.className = 'form';
@@ -197,12 +203,12 @@ mergeInto(LibraryManager.library, {
     Page.putTime += performance.now() - start;
   },
 
-  WebDescribePicture__deps: ['$Page'],
+  WebDescribePicture__deps: ['$Page', ...StringDeps],
   WebDescribePicture: function(form, hint) {
     Page.elements.get(form).canvas.setAttribute('aria-label', UTF8ToString(hint));
   },
 
-  WebAddButton__deps: ['$Page'],
+  WebAddButton__deps: ['$Page', ...StringDeps],
   WebAddButton: function(form, button, id, caption) {
     const element = document.createElement('button');
     element.type = 'button';
@@ -231,13 +237,13 @@ mergeInto(LibraryManager.library, {
     Page.place(element);
   },
 
-  WebSetCaption__deps: ['$Page'],
+  WebSetCaption__deps: ['$Page', ...StringDeps],
   WebSetCaption: function(button, caption) {
     Page.elements.get(button).textContent = UTF8ToString(caption);
   },
 
   // The page's @font-face rules say which file each face name stands for.
-  WebSetFont__deps: ['$Page'],
+  WebSetFont__deps: ['$Page', ...StringDeps],
   WebSetFont: function(button, name, pixelHeight, bold) {
     const element = Page.elements.get(button);
     element.style.fontFamily = JSON.stringify(UTF8ToString(name)) + ', sans-serif';
@@ -283,7 +289,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // Queues a box; false when the page has none to show it in.
-  WebShowMessageBox__deps: ['$Page'],
+  WebShowMessageBox__deps: ['$Page', ...StringDeps],
   WebShowMessageBox: function(title, message) {
     const box = document.getElementById('message-box');
     if (!box) return 0;

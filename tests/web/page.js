@@ -15,15 +15,13 @@
 // same way.
 
 const fs = require('node:fs');
-const fsp = require('node:fs/promises');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { PNG } = require('pngjs');
 const puppeteer = require('puppeteer-core');
-const serveHandler = require('serve-handler');
 const { startSessionBus } = require('./bus');
+const { serveFolder, MIME_TYPES } = require('./serve');
 
 const CHROMIUM = process.env.TAMBOREL_CHROMIUM || '/usr/bin/chromium';
 const FIREFOX = process.env.TAMBOREL_FIREFOX || '/usr/bin/firefox-esr';
@@ -43,68 +41,6 @@ const CHROMIUM_ARGS = [
   '--force-color-profile=srgb', // screenshots carry the page's own colours
 ];
 
-const MIME_TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.mjs': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm', // streaming compilation insists on it
-  '.css': 'text/css; charset=utf-8',
-  '.json': 'application/json',
-  '.woff2': 'font/woff2',
-  '.ttf': 'font/ttf',
-  '.png': 'image/png',
-  '.jpg': 'image/jpeg',
-  '.data': 'application/octet-stream',
-};
-
-// A static file server for `root` on a free port of 127.0.0.1 (serve-handler
-// over node's http). Resolves to { url, close() }; url ends with '/'. It
-// sends nothing from outside the folder (no '..', no links followed),
-// answers GET and HEAD only, gives each kind of file above its type (a
-// .wasm must come as application/wasm, whatever the library's table says),
-// lists no folders, and rewrites no addresses (tamborel.html stays
-// tamborel.html); a folder's address gives its index.html.
-async function serveFolder(root) {
-  const base = await fsp.realpath(root);
-  const config = {
-    public: base,
-    cleanUrls: false,
-    directoryListing: false,
-    symlinks: false,
-    etag: false,
-    headers: [
-      { source: '**', headers: [{ key: 'Cache-Control', value: 'no-store' }] },
-      ...Object.entries(MIME_TYPES).map(([extension, type]) => ({
-        source: `**/*${extension}`, headers: [{ key: 'Content-Type', value: type }],
-      })),
-    ],
-  };
-  const server = http.createServer((request, response) => {
-    if (request.method !== 'GET' && request.method !== 'HEAD') {
-      response.writeHead(405, { 'Content-Type': 'text/plain', Allow: 'GET, HEAD' });
-      response.end('GET only\n');
-      return;
-    }
-    const { pathname, search } = new URL(request.url, 'http://x');
-    if (pathname.endsWith('/')) request.url = `${pathname}index.html${search}`;
-    serveHandler(request, response, config).catch(() => {
-      if (!response.headersSent) response.writeHead(500, { 'Content-Type': 'text/plain' });
-      response.end();
-    });
-  });
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', resolve);
-  });
-  const { port } = server.address();
-  return {
-    url: `http://127.0.0.1:${port}/`,
-    close: () => new Promise((resolve) => {
-      server.closeAllConnections();
-      server.close(() => resolve());
-    }),
-  };
-}
 
 // Sessions still open, and other helpers' clean-ups (synchronous
 // functions), for the last moment below.

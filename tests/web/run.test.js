@@ -147,6 +147,8 @@ describe('the page as script/run --web serves it', () => {
     const font = await get(`${site}fonts/LiberationSansNarrow-Bold.ttf`);
     assert.deepEqual(font, { status: 200, type: 'font/ttf' });
     assert.deepEqual(await get(`${site}tamborel.wasm`), { status: 200, type: 'application/wasm' });
+    // The site's own address, as a person might shorten it, is the page.
+    assert.deepEqual(await get(site), { status: 200, type: 'text/html; charset=utf-8' });
   });
 
   it('stops serving at Ctrl-C', async () => {
