@@ -36,12 +36,11 @@ function(tamborel_preflight)
   endif()
   set(Missing)
   if(EMSCRIPTEN)
-    foreach(Root IN LISTS CMAKE_FIND_ROOT_PATH)
-      if(NOT EXISTS "${Root}/include/jpeglib.h")
-        message(FATAL_ERROR "No JPEG library for the web in ${Root}: `script/jpeg web` builds it "
-                            "(script/test --web and script/run --web run it first)")
-      endif()
-    endforeach()
+    find_path(JpegHeader jpeglib.h NO_CACHE)
+    if(NOT JpegHeader)
+      message(FATAL_ERROR "No JPEG library for the web: `script/jpeg web` builds it "
+                          "(script/test --web and script/run --web run it first)")
+    endif()
     return()
   endif()
 

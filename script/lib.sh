@@ -127,15 +127,29 @@ build_in() {
 }
 
 private_apt() {
-  local folder=$1 sources=/etc/apt/sources.list.d/debian.sources
+  local folder=$1 sources=/etc/apt/sources.list.d/debian.sources list=/etc/apt/sources.list
   mkdir -p "$folder/lists/partial" "$folder/cache/archives/partial"
-  [ -f "$sources" ] || fail "no $sources to take the archive from"
-  if [ "${2:-}" = deb-src ]; then
-    sed 's/^Types:.*/Types: deb-src/' "$sources" >"$folder/sources.sources"
+  # The archive as the machine names it: deb822 (Debian 12's installer
+  # writes that) or one line per source (debootstrap and upgraded systems).
+  local own
+  if [ -f "$sources" ]; then
+    own=$folder/sources.sources
+    if [ "${2:-}" = deb-src ]; then
+      sed 's/^Types:.*/Types: deb-src/' "$sources" >"$own"
+    else
+      cp "$sources" "$own"
+    fi
+  elif grep -qs '^deb ' "$list"; then
+    own=$folder/sources.list
+    if [ "${2:-}" = deb-src ]; then
+      sed -n 's/^deb /deb-src /p' "$list" >"$own"
+    else
+      grep '^deb ' "$list" >"$own"
+    fi
   else
-    cp "$sources" "$folder/sources.sources"
+    fail "neither $sources nor $list names a Debian archive"
   fi
-  apt_options=(-o Dir::Etc::SourceList="$folder/sources.sources" -o Dir::Etc::SourceParts=/dev/null
+  apt_options=(-o Dir::Etc::SourceList="$own" -o Dir::Etc::SourceParts=/dev/null
                -o Dir::State::Lists="$folder/lists" -o Dir::Cache="$folder/cache"
                -o APT::Sandbox::User="$(id -un)" -qq)
 }
