@@ -8,10 +8,15 @@
 #include <atk-bridge.h>
 #include <atk/atk.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -272,6 +277,57 @@ guint AddKeyEventListener(AtkKeySnoopFunc Listener, gpointer Data) {
 
 void RemoveKeyEventListener(guint Id) { KeyListeners.erase(Id); }
 
+// ---- clients beyond the open-file limit ---------------------------------------
+
+// The bridge listens on a socket of its own for clients that talk to it
+// directly. When the process has no descriptor left, libdbus's accept fails
+// (EMFILE) and the client waits on the socket, which stays readable: a loop
+// waiting on it would run without pause for as long as the client waits. So
+// a descriptor is held in reserve, and at the limit a waiting client is
+// accepted with it and dropped at once: it is refused, and the socket is
+// quiet again.
+class TRefusal {
+public:
+  TRefusal() : Reserve(OpenReserve()) {}
+
+  // Whether a descriptor could be had now; Fd is any open one.
+  static bool AtLimit(int Fd) {
+    const int Probe = fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+    if (Probe >= 0)
+      close(Probe);
+    return Probe < 0 && (errno == EMFILE || errno == ENFILE);
+  }
+
+  static bool Listening(int Fd) {
+    int Accepting = 0;
+    socklen_t Size = sizeof Accepting;
+    return getsockopt(Fd, SOL_SOCKET, SO_ACCEPTCONN, &Accepting, &Size) == 0 && Accepting;
+  }
+
+  // Accepts the clients waiting on Listener, a few dozen at most, and drops
+  // them; false when none could be taken (the reserve could not be had
+  // back, say).
+  bool Refuse(int Listener) {
+    int Refused = 0;
+    for (; Refused < 64; ++Refused) {
+      if (Reserve >= 0)
+        close(Reserve);
+      const int Client = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      const int Why = errno;
+      if (Client >= 0)
+        close(Client);
+      Reserve = OpenReserve();
+      if (Client < 0)
+        return Refused > 0 || Why == EAGAIN;
+    }
+    return true;
+  }
+
+private:
+  static int OpenReserve() { return open("/dev/null", O_RDONLY | O_CLOEXEC); }
+  int Reserve;
+};
+
 // ---- the bridge ---------------------------------------------------------------
 
 class TAtkBridge : public TAccessibilityBridge {
@@ -357,6 +413,7 @@ public:
   int Serve(std::vector<TWatchedFd> &Watch) override {
     GMainContext *Context = g_main_context_default();
     std::vector<GPollFD> Fds(8);
+    std::vector<int> Resting; // listeners left unwatched for a while
     gint Timeout = -1;
     // What is ready runs now; what is not is left to the event loop's wait.
     // Bounded, so a flood on the bus cannot hold the program's loop: what
@@ -374,6 +431,7 @@ public:
         Polled[I] = {Fds[I].fd, static_cast<short>(Fds[I].events), 0};
       if (!Polled.empty())
         poll(Polled.data(), Polled.size(), 0);
+      RefuseBeyondTheLimit(Polled, Resting);
       for (std::size_t I = 0; I < Fds.size(); ++I)
         Fds[I].revents = static_cast<gushort>(Polled[I].revents);
       if (!g_main_context_check(Context, Priority, Fds.data(), static_cast<gint>(Fds.size())))
@@ -387,12 +445,43 @@ public:
     }
     Watch.clear();
     for (const GPollFD &Fd : Fds)
-      Watch.push_back({Fd.fd, (Fd.events & (G_IO_IN | G_IO_HUP | G_IO_ERR)) != 0, (Fd.events & G_IO_OUT) != 0,
-                       (Fd.events & G_IO_PRI) != 0});
+      if (std::find(Resting.begin(), Resting.end(), Fd.fd) == Resting.end())
+        Watch.push_back({Fd.fd, (Fd.events & (G_IO_IN | G_IO_HUP | G_IO_ERR)) != 0, (Fd.events & G_IO_OUT) != 0,
+                         (Fd.events & G_IO_PRI) != 0});
+    if (!Resting.empty() && (Timeout < 0 || Timeout > RestMs))
+      Timeout = RestMs;
     return Timeout;
   }
 
 private:
+  // How long a listener that cannot be quietened goes unwatched, in ms.
+  static constexpr gint RestMs = 100;
+
+  // At the open-file limit, refuses the clients waiting on every readable
+  // listener in Polled, so that the bridge does not try; a listener whose
+  // client cannot be refused rests. Below the limit, the bridge takes them.
+  void RefuseBeyondTheLimit(std::vector<pollfd> &Polled, std::vector<int> &Resting) {
+    std::optional<bool> AtLimit; // asked once a round, and only when something is readable
+    for (pollfd &Fd : Polled) {
+      if (std::find(Resting.begin(), Resting.end(), Fd.fd) != Resting.end()) {
+        Fd.revents = 0;
+        continue;
+      }
+      if (!(Fd.revents & POLLIN))
+        continue;
+      if (!AtLimit)
+        AtLimit = TRefusal::AtLimit(Fd.fd);
+      if (!*AtLimit)
+        return;
+      if (!TRefusal::Listening(Fd.fd))
+        continue;
+      if (!Refusal.Refuse(Fd.fd))
+        Resting.push_back(Fd.fd);
+      Fd.revents = 0;
+    }
+  }
+
+  TRefusal Refusal;
   TAccessible *Focused = nullptr;
 };
 

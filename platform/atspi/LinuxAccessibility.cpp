@@ -3,6 +3,8 @@
 #include "A11yStatus.h"
 #include "ModuleLoader.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -26,7 +28,7 @@ TAccessibilityBridge *Bridge = nullptr;
 std::unique_ptr<TA11yStatus> BusStatus; // watched until accessibility turns on
 TAccessible *LastFocused = nullptr;
 std::map<const TAccessible *, bool> LastActive;
-std::vector<TWatchedFd> Watched;
+std::vector<TWatchedFd> Watched; // the bridge's, in Fd order
 
 // GLib's context has work only when the bus has sent something (its
 // descriptors), a timeout of its is due, or we have just told the bridge
@@ -47,18 +49,40 @@ TAccessible *FocusedUnder(TAccessible &Object) {
   return nullptr;
 }
 
+bool ByFd(const TWatchedFd &A, const TWatchedFd &B) { return A.Fd < B.Fd; }
+
+// The watched descriptor of that number, if any (Watched is in Fd order).
+const TWatchedFd *WatchedFd(int Fd) {
+  const auto Found = std::lower_bound(Watched.begin(), Watched.end(), TWatchedFd{Fd}, ByFd);
+  return Found != Watched.end() && Found->Fd == Fd ? &*Found : nullptr;
+}
+
+// Whether Watch is ready for what it is watched for, now.
+bool ReadyNow(const TWatchedFd &Watch) {
+  pollfd Fd{Watch.Fd,
+            static_cast<short>((Watch.Read ? POLLIN : 0) | (Watch.Write ? POLLOUT : 0) | (Watch.Except ? POLLPRI : 0)),
+            0};
+  return poll(&Fd, 1, 0) > 0;
+}
+
 // Handles what is ready, then keeps the loop waiting on exactly the
 // descriptors and the timeout GLib asks for: it sleeps until the bus has
-// something.
+// something. Every descriptor is watched again, as its number may name a
+// new file (the bridge closes its clients' and accepts others); those gone
+// are unwatched. In Fd order, so thousands of clients cost n log n.
 void ServeBus() {
   std::vector<TWatchedFd> Watch;
   const int Timeout = Bridge->Serve(Watch);
-  for (const TWatchedFd &Old : Watched)
-    if (std::find(Watch.begin(), Watch.end(), Old) == Watch.end())
+  std::sort(Watch.begin(), Watch.end(), ByFd);
+  auto New = Watch.begin();
+  for (const TWatchedFd &Old : Watched) {
+    while (New != Watch.end() && New->Fd < Old.Fd)
+      ++New;
+    if (New == Watch.end() || New->Fd != Old.Fd)
       Loop->UnwatchFd(Old.Fd);
-  for (const TWatchedFd &New : Watch)
-    if (std::find(Watched.begin(), Watched.end(), New) == Watched.end())
-      Loop->WatchFd(New);
+  }
+  for (const TWatchedFd &Fd : Watch)
+    Loop->WatchFd(Fd);
   Watched = std::move(Watch);
   Loop->SetTimeout(Timeout);
   AccessibleFocusMayHaveMoved();
@@ -106,7 +130,7 @@ void StartAccessibility(TAccessibilityLoop &On) {
 void AccessibilityFdReady(int Fd) {
   if (BusStatus && Fd == BusStatus->Fd())
     StatusReadable();
-  else if (Bridge)
+  else if (const TWatchedFd *Watch = Bridge ? WatchedFd(Fd) : nullptr; Watch && ReadyNow(*Watch))
     ServeBus();
 }
 

@@ -47,7 +47,11 @@ class TAccessibilityLoop {
 public:
   virtual ~TAccessibilityLoop() = default;
   // From now on, calls AccessibilityFdReady(Watch.Fd) from the loop whenever
-  // Watch.Fd is ready for what Watch asks, until UnwatchFd(Watch.Fd).
+  // Watch.Fd is ready for what Watch asks, until UnwatchFd(Watch.Fd). Called
+  // again for a descriptor it watches, it watches for what Watch asks now,
+  // and the file the number names now: one closed and another opened under
+  // the same number between two calls is a new file. Any number of
+  // descriptors, of any number the open-file limit allows.
   virtual void WatchFd(const TWatchedFd &Watch) = 0;
   virtual void UnwatchFd(int Fd) = 0;
   // Calls AccessibilityTimeout() once from the loop in Ms (0: at its next
@@ -65,7 +69,8 @@ TAccessible &AccessibleApplication();
 // lives as long as the program.
 void StartAccessibility(TAccessibilityLoop &Loop);
 
-// What the loop calls back.
+// What the loop calls back. Several descriptors ready at once may each be
+// told: one that an earlier one's handling has served is passed over.
 void AccessibilityFdReady(int Fd);
 void AccessibilityTimeout();
 

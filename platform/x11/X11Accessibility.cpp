@@ -6,8 +6,10 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xutil.h>
+#include <sys/epoll.h>
 
 #include <algorithm>
+#include <cerrno>
 
 // FLTK's own record of which of its windows has the X input focus (its
 // FocusIn and FocusOut handling keeps it); FLTK 1.3 exports it without
@@ -27,7 +29,6 @@ auto FindNode(const Fl_Widget &Widget) {
 
 // ---- GLib's main context, served from FLTK's event loop -------------------------
 
-void BusReady(int Fd, void *) { AccessibilityFdReady(Fd); }
 void BusTimeout(void *) { AccessibilityTimeout(); }
 
 // ---- keys: offered to assistive technologies first ---------------------------------
@@ -57,26 +58,56 @@ int DispatchOfferingKeys(int Event, Fl_Window *Window) {
   return Handled;
 }
 
-// FLTK's file descriptors and timeouts are the bridge's descriptors and
-// its next timeout.
+// The bridge's descriptors are watched through one epoll set, and FLTK's
+// loop watches only that set's descriptor, made at start among the first
+// few: FLTK waits in select(), which takes no descriptor of FD_SETSIZE
+// (1024) or more, and the bridge has one for every client that connects
+// to it, as many as the open-file limit allows. The set is level-triggered,
+// as select() is: it stays readable while any descriptor in it is ready.
 class TFltkLoop : public TAccessibilityLoop {
 public:
-  void WatchFd(const TWatchedFd &Watch) override {
-    Fl::add_fd(Watch.Fd, (Watch.Read ? FL_READ : 0) | (Watch.Write ? FL_WRITE : 0) | (Watch.Except ? FL_EXCEPT : 0),
-               BusReady);
+  // False when there is no set to watch through (no descriptor left). An
+  // empty set is never readable, so FLTK watches it from the start.
+  bool Open() {
+    if (Set < 0 && (Set = epoll_create1(EPOLL_CLOEXEC)) >= 0)
+      Fl::add_fd(Set, FL_READ, SetReady, this);
+    return Set >= 0;
   }
-  void UnwatchFd(int Fd) override { Fl::remove_fd(Fd); }
+  void WatchFd(const TWatchedFd &Watch) override {
+    epoll_event Event{};
+    Event.events = (Watch.Read ? EPOLLIN : 0u) | (Watch.Write ? EPOLLOUT : 0u) | (Watch.Except ? EPOLLPRI : 0u);
+    Event.data.fd = Watch.Fd;
+    // The set knows a file, not a number: one closed has left it, and a new
+    // file under the same number is added.
+    if (epoll_ctl(Set, EPOLL_CTL_MOD, Watch.Fd, &Event) != 0 && errno == ENOENT)
+      epoll_ctl(Set, EPOLL_CTL_ADD, Watch.Fd, &Event);
+  }
+  // The descriptor may be closed already, and then out of the set.
+  void UnwatchFd(int Fd) override { epoll_ctl(Set, EPOLL_CTL_DEL, Fd, nullptr); }
   void SetTimeout(int Ms) override {
     Fl::remove_timeout(BusTimeout);
     if (Ms >= 0)
       Fl::add_timeout(Ms / 1000.0, BusTimeout);
   }
   void BridgeStarted() override { Fl::event_dispatch(DispatchOfferingKeys); }
+
+private:
+  static void SetReady(int, void *Self) {
+    epoll_event Ready[64];
+    const int Count = epoll_wait(static_cast<TFltkLoop *>(Self)->Set, Ready, 64, 0);
+    for (int I = 0; I < Count; ++I)
+      AccessibilityFdReady(Ready[I].data.fd);
+  }
+
+  int Set = -1; // the epoll set
 } FltkLoop;
 
 } // namespace
 
-void StartAccessibility() { StartAccessibility(FltkLoop); }
+void StartAccessibility() {
+  if (FltkLoop.Open())
+    StartAccessibility(FltkLoop);
+}
 
 void AccessibleNameChanged(Fl_Widget &Widget) {
   if (const auto Found = FindNode(Widget); Found != ByWidget.end())

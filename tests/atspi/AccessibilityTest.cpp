@@ -7,6 +7,7 @@
 
 #include "AtspiClient.h"
 #include "GiveFocus.h"
+#include "OutsideCallers.h"
 #include "SessionBus.h"
 #include "WindowTest.h"
 
@@ -321,6 +322,57 @@ TEST_P(TAccessibleAlert, MessageBoxIsAnAlertWithItsMessageAndItsButton) {
 
 INSTANTIATE_TEST_SUITE_P(On, TAccessibleAlert, ::testing::ValuesIn(Failures),
                          [](const ::testing::TestParamInfo<TFailure> &Info) { return std::string(Info.param.Name); });
+
+// ---- other programs on the desktop -------------------------------------------------------
+
+class TManyClients : public TAccessibleProgram, public ::testing::WithParamInterface<TFileLimit> {
+protected:
+  // Waits for the frames of the ticks after the one shown now, in order: a
+  // loop that stopped ticking, or fell behind, never shows them.
+  bool WaitForTicks(int Count) {
+    const std::vector<TPicture> Frames = TickFrames(Background, ChildWindows);
+    std::optional<int> Now;
+    if (!WaitFor([&](const TPicture &Shot) { return (Now = FrameShown(Frames, Shot, ChildWindows)).has_value(); },
+                 ChangeTimeout, "a tick's frame"))
+      return false;
+    for (int N = 1; N <= Count; ++N) {
+      const TPicture &Next = Frames[(*Now + N) % TickCycle];
+      if (!WaitFor([&](const TPicture &Shot) { return SameOutsideButtons(Next, Shot); }, ChangeTimeout,
+                   "the frame of the tick " + std::to_string(N) + " after", &Next))
+        return false;
+    }
+    return true;
+  }
+};
+
+// Clients of the bridge's own socket that connect and say nothing, more
+// than the program has descriptors for at the lower limit: it takes what
+// it can, refuses the rest, and goes on ticking, asleep between ticks.
+TEST_P(TManyClients, ThousandsOfSilentClientsLeaveItTickingAndIdle) {
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  ASSERT_TRUE(DoAction(Tree.Controls[2].get())) << "Start";
+  ASSERT_TRUE(SetOpenFileLimit(Program->Pid(), GetParam().Soft));
+  RaiseOwnOpenFileLimit();
+  const std::string Address = PrivateSocketOf(Tree.Application.get());
+  ASSERT_FALSE(Address.empty());
+
+  TSilentClients Silent(Address, ManyClients, StartTimeout);
+  // It took them up to its limit.
+  ASSERT_TRUE(WaitPumping(
+      [&] { return OpenDescriptors(Program->Pid()) >= std::min<long>(ManyClients, GetParam().Soft - 30); },
+      ChangeTimeout))
+      << "it took " << OpenDescriptors(Program->Pid()).value_or(-1) << " descriptors";
+  const std::optional<double> Share = CoreShareSettling(Program->Pid(), 0.1, 2s, ChangeTimeout);
+  ASSERT_TRUE(Share) << "ended with " << Program->WaitForExit(0ms).value_or(-1) << ": " << ProgramStderr();
+  EXPECT_LT(*Share, 0.1) << "of a core while the clients hold on";
+  EXPECT_TRUE(WaitForTicks(3));
+  EXPECT_EQ(NameOf(Tree.Controls[2].get()), "Stop") << "the tree answers";
+  EXPECT_TRUE(Program->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(At, TManyClients, ::testing::ValuesIn(FileLimits),
+                         [](const ::testing::TestParamInfo<TFileLimit> &Info) { return std::string(Info.param.Name); });
 
 // ---- accessibility off: nothing of it ------------------------------------------------------
 

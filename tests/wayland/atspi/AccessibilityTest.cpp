@@ -7,6 +7,7 @@
 // which the accessibility bus starts on demand.
 
 #include "AtspiClient.h"
+#include "OutsideCallers.h"
 #include "ProcessFigures.h"
 #include "SessionBus.h"
 #include "WaylandProgram.h"
@@ -174,6 +175,41 @@ TEST_F(TWaylandAccessibleTest, ClickActionStartsAndStopsTheAnimationAndRenamesTh
   EXPECT_TRUE(WaitForEvent("object:property-change:accessible-name", "Start", 0));
   EXPECT_EQ(Program->Stderr(), "");
 }
+
+// ---- other programs on the desktop -------------------------------------------------------
+
+class TWaylandManyClients : public TWaylandAccessibleTest, public ::testing::WithParamInterface<TFileLimit> {};
+
+// Clients of the bridge's own socket that connect and say nothing, more
+// than the program has descriptors for at the lower limit: it takes what
+// it can, refuses the rest, and goes on ticking, asleep between ticks.
+TEST_P(TWaylandManyClients, ThousandsOfSilentClientsLeaveItTickingAndIdle) {
+  StartOnBus(Unscaled, true);
+  const TPicture Background = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Background));
+  TTree Tree = WaitForTree();
+  ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
+  ASSERT_TRUE(DoAction(Tree.Controls[2].get())) << "Start";
+  ASSERT_TRUE(SetOpenFileLimit(Program->Pid(), GetParam().Soft));
+  RaiseOwnOpenFileLimit();
+  const std::string Address = PrivateSocketOf(Tree.Application.get());
+  ASSERT_FALSE(Address.empty());
+
+  TSilentClients Silent(Address, ManyClients, 60s);
+  // It took them up to its limit.
+  ASSERT_TRUE(WaitPumping(
+      [&] { return OpenDescriptors(Program->Pid()) >= std::min<long>(ManyClients, GetParam().Soft - 30); }, 60s))
+      << "it took " << OpenDescriptors(Program->Pid()).value_or(-1) << " descriptors";
+  const std::optional<double> Share = CoreShareSettling(Program->Pid(), 0.1, 2s, 60s);
+  ASSERT_TRUE(Share) << "ended with " << Program->WaitForExit(0ms).value_or(-1) << ": " << Program->Stderr();
+  EXPECT_LT(*Share, 0.1) << "of a core while the clients hold on";
+  EXPECT_TRUE(Ticks(TickFrames(Background, Buttons)));
+  EXPECT_EQ(NameOf(Tree.Controls[2].get()), "Stop") << "the tree answers";
+  EXPECT_TRUE(Program->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(At, TWaylandManyClients, ::testing::ValuesIn(FileLimits),
+                         [](const ::testing::TestParamInfo<TFileLimit> &Info) { return std::string(Info.param.Name); });
 
 // ---- keys -----------------------------------------------------------------------------------
 
