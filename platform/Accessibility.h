@@ -68,6 +68,10 @@ public:
   virtual void ActiveChanged(TAccessible &Window) = 0;
   // Offers a key to assistive technologies first: true when one consumed it.
   virtual bool KeyEvent(const TAccessibleKey &Key) = 0;
+  // The accessibility bus has started again: leaves the one that went and
+  // joins the new one. False when the new one cannot be joined (the bridge
+  // is then on no bus until the next call).
+  virtual bool Rejoin() = 0;
 
   // Handles everything ready on the bus, then says what to wait for: the
   // descriptors to watch, and in how many ms to call again (-1: no need).

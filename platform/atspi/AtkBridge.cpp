@@ -453,6 +453,20 @@ public:
     return Timeout;
   }
 
+  bool Rejoin() override {
+    atk_bridge_adaptor_cleanup();
+    // The bridge marks each object it has published with its number on the
+    // bus it leaves; on the new one they would answer to none. Every object
+    // is made anew, the old ones answering nothing to whoever still holds them.
+    for (const auto &[Object, Atk] : Wrapped) {
+      reinterpret_cast<TAtkObject *>(Atk)->Object = nullptr;
+      g_object_unref(Atk);
+    }
+    Wrapped.clear();
+    Strings.Held.clear();
+    return atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+  }
+
 private:
   // How long a listener that cannot be quietened goes unwatched, in ms.
   static constexpr gint RestMs = 100;

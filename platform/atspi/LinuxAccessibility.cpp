@@ -25,10 +25,11 @@ public:
 
 TAccessibilityLoop *Loop = nullptr;
 TAccessibilityBridge *Bridge = nullptr;
-std::unique_ptr<TA11yStatus> BusStatus; // watched until accessibility turns on
+std::unique_ptr<TA11yStatus> BusStatus; // watched while the session bus is there
 TAccessible *LastFocused = nullptr;
 std::map<const TAccessible *, bool> LastActive;
 std::vector<TWatchedFd> Watched; // the bridge's, in Fd order
+int StatusFd = -1;                // the status's connection, while BusStatus is
 
 // GLib's context has work only when the bus has sent something (its
 // descriptors), a timeout of its is due, or we have just told the bridge
@@ -100,15 +101,24 @@ void StartBridge() {
   ServeBus();
 }
 
+// The status is watched for as long as the session bus is there: it turning
+// on starts the bridge, and once the bridge is up, turning on again means a
+// new accessibility bus (its launcher went with the old one, which the
+// status says as off), which the bridge joins.
 void StatusReadable() {
-  const bool Open = BusStatus->Read();
-  if (Open && !BusStatus->Enabled())
+  const bool WasEnabled = BusStatus->Enabled();
+  // Its connection closes only inside Read, so no other file has its number yet.
+  if (!BusStatus->Read() || BusStatus->Fd() != StatusFd) {
+    Loop->UnwatchFd(StatusFd);
+    BusStatus.reset();
     return;
-  Loop->UnwatchFd(BusStatus->Fd());
-  const bool Enabled = BusStatus->Enabled();
-  BusStatus.reset();
-  if (Enabled)
+  }
+  if (WasEnabled || !BusStatus->Enabled())
+    return;
+  if (!Bridge)
     StartBridge();
+  else if (Bridge->Rejoin())
+    ServeBus();
 }
 
 } // namespace
@@ -120,15 +130,14 @@ void StartAccessibility(TAccessibilityLoop &On) {
   BusStatus = TA11yStatus::Connect();
   if (!BusStatus)
     return;
-  if (BusStatus->Enabled()) {
-    BusStatus.reset();
+  StatusFd = BusStatus->Fd();
+  Loop->WatchFd({StatusFd, true, false, false});
+  if (BusStatus->Enabled())
     StartBridge();
-  } else
-    Loop->WatchFd({BusStatus->Fd(), true, false, false});
 }
 
 void AccessibilityFdReady(int Fd) {
-  if (BusStatus && Fd == BusStatus->Fd())
+  if (BusStatus && Fd == StatusFd)
     StatusReadable();
   else if (const TWatchedFd *Watch = Bridge ? WatchedFd(Fd) : nullptr; Watch && ReadyNow(*Watch))
     ServeBus();

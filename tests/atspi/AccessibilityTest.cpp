@@ -374,6 +374,44 @@ TEST_P(TManyClients, ThousandsOfSilentClientsLeaveItTickingAndIdle) {
 INSTANTIATE_TEST_SUITE_P(At, TManyClients, ::testing::ValuesIn(FileLimits),
                          [](const ::testing::TestParamInfo<TFileLimit> &Info) { return std::string(Info.param.Name); });
 
+// ---- the accessibility bus starting again --------------------------------------------------
+
+class TAccessibilityBusAgain : public TAccessibleProgram, public ::testing::WithParamInterface<TBusRestart> {};
+
+// The program joins the new bus as it joined the first: the tree is there,
+// and its actions act.
+TEST_P(TAccessibilityBusAgain, TreeIsOnTheNewBus) {
+  ASSERT_TRUE(WaitForApplication());
+  try {
+    Bus->EndAccessibilityBus(GetParam().Part, GetParam().Signal, ChangeTimeout);
+  } catch (const std::exception &Error) {
+    FAIL() << Error.what();
+  }
+  // The desktop's switch is still on: its settings say so to the new
+  // launcher, which a screen reader's start (or the switch) starts.
+  SetAccessibility(true);
+  std::vector<TFreshReader::TObjectRef> Controls;
+  std::vector<std::string> Names;
+  ASSERT_TRUE(::WaitFor(
+      [&] {
+        TFreshReader Reader;
+        Controls = Reader.TamborelsControls();
+        Names.clear();
+        for (const auto &Control : Controls)
+          Names.push_back(Reader.NameOf(Control));
+        return Names.size() == 3 && Names[1] == "One Step" && Names[2] == "Start";
+      },
+      ChangeTimeout))
+      << "the window on the new bus has " << Names.size() << " controls";
+  EXPECT_TRUE(TFreshReader().DoAction(Controls[1]));
+  EXPECT_TRUE(WaitForScreen(WithWrites(Background, OneStepWrites(0)), "the line of One Step's action"));
+  EXPECT_TRUE(Program->Running());
+  EXPECT_EQ(ProgramStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(After, TAccessibilityBusAgain, ::testing::ValuesIn(BusRestarts),
+                         [](const ::testing::TestParamInfo<TBusRestart> &Info) { return std::string(Info.param.Name); });
+
 // ---- accessibility off: nothing of it ------------------------------------------------------
 
 enum class TSession { NoBusAtAll, BusThatNeverAnswers, BusWithoutLauncher, StatusOff, NoAtBridge };

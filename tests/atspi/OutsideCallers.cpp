@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 std::string PrivateSocketOf(AtspiAccessible *Application) {
@@ -146,4 +147,126 @@ std::optional<double> CoreShareSettling(pid_t Pid, double Below, TDuration Span,
     Share = CoreShareOver(Pid, Span);
   while (Share && *Share >= Below && Remaining(Start, Timeout) > 0ms);
   return Share;
+}
+
+namespace {
+
+// A call to Object's Interface.Member with Arguments appended by Append;
+// the reply, or nullptr.
+DBusMessage *Call(DBusConnection *Bus, const TFreshReader::TObjectRef &Object, const char *Interface,
+                  const char *Member, const std::function<void(DBusMessage *)> &Append = {}) {
+  if (!Bus)
+    return nullptr;
+  DBusMessage *Message =
+      dbus_message_new_method_call(Object.Bus.c_str(), Object.Path.c_str(), Interface, Member);
+  if (Append)
+    Append(Message);
+  DBusMessage *Reply = dbus_connection_send_with_reply_and_block(Bus, Message, 10000, nullptr);
+  dbus_message_unref(Message);
+  return Reply;
+}
+
+} // namespace
+
+TFreshReader::TFreshReader() {
+  DBusError Error;
+  dbus_error_init(&Error);
+  DBusConnection *Session = dbus_bus_get_private(DBUS_BUS_SESSION, &Error);
+  if (!Session) {
+    dbus_error_free(&Error);
+    return;
+  }
+  dbus_connection_set_exit_on_disconnect(Session, FALSE);
+  DBusMessage *Reply = Call(Session, {"org.a11y.Bus", "/org/a11y/bus"}, "org.a11y.Bus", "GetAddress");
+  const char *Address = nullptr;
+  if (Reply && dbus_message_get_args(Reply, nullptr, DBUS_TYPE_STRING, &Address, DBUS_TYPE_INVALID) && Address) {
+    Bus = dbus_connection_open_private(Address, &Error);
+    if (Bus && !dbus_bus_register(Bus, &Error)) {
+      dbus_connection_close(Bus);
+      dbus_connection_unref(Bus);
+      Bus = nullptr;
+    }
+    if (Bus)
+      dbus_connection_set_exit_on_disconnect(Bus, FALSE);
+  }
+  if (Reply)
+    dbus_message_unref(Reply);
+  dbus_error_free(&Error);
+  dbus_connection_close(Session);
+  dbus_connection_unref(Session);
+}
+
+TFreshReader::~TFreshReader() {
+  if (Bus) {
+    dbus_connection_close(Bus);
+    dbus_connection_unref(Bus);
+  }
+}
+
+std::vector<TFreshReader::TObjectRef> TFreshReader::Applications() {
+  return ChildrenOf({"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"});
+}
+
+std::vector<TFreshReader::TObjectRef> TFreshReader::ChildrenOf(const TObjectRef &Object) {
+  std::vector<TObjectRef> Children;
+  DBusMessage *Reply = Call(Bus, Object, "org.a11y.atspi.Accessible", "GetChildren");
+  DBusMessageIter Reading, List;
+  if (Reply && dbus_message_iter_init(Reply, &Reading) &&
+      dbus_message_iter_get_arg_type(&Reading) == DBUS_TYPE_ARRAY) {
+    for (dbus_message_iter_recurse(&Reading, &List); dbus_message_iter_get_arg_type(&List) == DBUS_TYPE_STRUCT;
+         dbus_message_iter_next(&List)) {
+      DBusMessageIter Fields;
+      dbus_message_iter_recurse(&List, &Fields);
+      const char *Name = nullptr, *Path = nullptr;
+      dbus_message_iter_get_basic(&Fields, &Name);
+      dbus_message_iter_next(&Fields);
+      dbus_message_iter_get_basic(&Fields, &Path);
+      Children.push_back({Name, Path});
+    }
+  }
+  if (Reply)
+    dbus_message_unref(Reply);
+  return Children;
+}
+
+std::string TFreshReader::NameOf(const TObjectRef &Object) {
+  DBusMessage *Reply = Call(Bus, Object, DBUS_INTERFACE_PROPERTIES, "Get", [](DBusMessage *Message) {
+    const char *Interface = "org.a11y.atspi.Accessible", *Property = "Name";
+    dbus_message_append_args(Message, DBUS_TYPE_STRING, &Interface, DBUS_TYPE_STRING, &Property, DBUS_TYPE_INVALID);
+  });
+  std::string Name;
+  DBusMessageIter Reading, Value;
+  if (Reply && dbus_message_iter_init(Reply, &Reading) &&
+      dbus_message_iter_get_arg_type(&Reading) == DBUS_TYPE_VARIANT) {
+    dbus_message_iter_recurse(&Reading, &Value);
+    if (dbus_message_iter_get_arg_type(&Value) == DBUS_TYPE_STRING) {
+      const char *Text = nullptr;
+      dbus_message_iter_get_basic(&Value, &Text);
+      Name = Text;
+    }
+  }
+  if (Reply)
+    dbus_message_unref(Reply);
+  return Name;
+}
+
+bool TFreshReader::DoAction(const TObjectRef &Object) {
+  DBusMessage *Reply = Call(Bus, Object, "org.a11y.atspi.Action", "DoAction", [](DBusMessage *Message) {
+    const dbus_int32_t Index = 0;
+    dbus_message_append_args(Message, DBUS_TYPE_INT32, &Index, DBUS_TYPE_INVALID);
+  });
+  dbus_bool_t Done = FALSE;
+  const bool Answered =
+      Reply && dbus_message_get_args(Reply, nullptr, DBUS_TYPE_BOOLEAN, &Done, DBUS_TYPE_INVALID);
+  if (Reply)
+    dbus_message_unref(Reply);
+  return Answered && Done;
+}
+
+std::vector<TFreshReader::TObjectRef> TFreshReader::TamborelsControls() {
+  for (const TObjectRef &App : Applications())
+    if (NameOf(App) == "Tamborel")
+      if (const std::vector<TObjectRef> Windows = ChildrenOf(App); Windows.size() == 1)
+        return ChildrenOf(Windows.front());
+  return {};
 }

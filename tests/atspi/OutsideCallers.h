@@ -4,7 +4,10 @@
 // socket, and its processor time while they hold on.
 
 #include "AtspiClient.h"
+#include "SessionBus.h"
 
+#include <dbus/dbus.h>
+#include <signal.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -25,6 +28,17 @@ inline std::ostream &operator<<(std::ostream &Out, const TFileLimit &Limit) { re
 // How many silent clients the tests hold: more than the lower limit has
 // descriptors for.
 inline constexpr int ManyClients = 2000;
+
+// How the accessibility bus goes before it starts again: its daemon dies,
+// or the session's services stop (the launcher, which takes its bus along).
+struct TBusRestart {
+  const char *Name;
+  TSessionBus::TAccessibilityPart Part;
+  int Signal;
+};
+inline const TBusRestart BusRestarts[] = {{"BusKilled", TSessionBus::TAccessibilityPart::Bus, SIGKILL},
+                                          {"LauncherStopped", TSessionBus::TAccessibilityPart::Launcher, SIGTERM}};
+inline std::ostream &operator<<(std::ostream &Out, const TBusRestart &Restart) { return Out << Restart.Name; }
 
 // The socket the program's bridge listens on for clients that talk to it
 // directly, which it opens when asked (Application.GetApplicationBusAddress
@@ -69,3 +83,36 @@ void RaiseOwnOpenFileLimit();
 // process finishes (clients to take, or to refuse) passes; a process that
 // spins never gets under.
 std::optional<double> CoreShareSettling(pid_t Pid, double Below, TDuration Span, TDuration Timeout);
+
+// The accessibility bus there is now, read over a connection of its own
+// made anew: libatspi keeps the bus it first found for the life of the
+// process, so it cannot follow the bus when it starts again.
+class TFreshReader {
+public:
+  // An object on the bus: its connection's name and its path.
+  struct TObjectRef {
+    std::string Bus, Path;
+  };
+
+  // Asks the session bus (DBUS_SESSION_BUS_ADDRESS) for the accessibility
+  // bus's address and connects; Connected() says whether it could.
+  TFreshReader();
+  ~TFreshReader();
+  TFreshReader(const TFreshReader &) = delete;
+  TFreshReader &operator=(const TFreshReader &) = delete;
+  bool Connected() const { return Bus != nullptr; }
+
+  // The applications the registry holds.
+  std::vector<TObjectRef> Applications();
+  std::vector<TObjectRef> ChildrenOf(const TObjectRef &Object);
+  std::string NameOf(const TObjectRef &Object);
+  // Does Object's first action; false when it has none or it failed.
+  bool DoAction(const TObjectRef &Object);
+
+  // The controls of the one window of the application "Tamborel", in
+  // order; empty when there is no such application with a window.
+  std::vector<TObjectRef> TamborelsControls();
+
+private:
+  DBusConnection *Bus = nullptr;
+};

@@ -134,6 +134,47 @@ void TSessionBus::SetAccessibility(bool On, TDuration Timeout) {
     throw std::runtime_error("setting org.a11y.Status.IsEnabled failed: " + Call.Stderr());
 }
 
+namespace {
+
+// The program and arguments Pid runs with; empty once it has gone.
+std::vector<std::string> CommandOf(pid_t Pid) {
+  std::ifstream File("/proc/" + std::to_string(Pid) + "/cmdline");
+  std::vector<std::string> Words;
+  for (std::string Word; std::getline(File, Word, '\0');)
+    Words.push_back(Word);
+  return Words;
+}
+
+bool IsLauncher(const std::vector<std::string> &Command) {
+  return !Command.empty() && std::filesystem::path(Command[0]).filename() == "at-spi-bus-launcher";
+}
+
+// The launcher's bus: a dbus-daemon with the accessibility configuration.
+bool IsAccessibilityBus(const std::vector<std::string> &Command) {
+  return !Command.empty() && std::filesystem::path(Command[0]).filename() == "dbus-daemon" &&
+         std::any_of(Command.begin(), Command.end(),
+                     [](const std::string &Word) { return Word.find("accessibility.conf") != std::string::npos; });
+}
+
+} // namespace
+
+void TSessionBus::EndAccessibilityBus(TAccessibilityPart Which, int Signal, TDuration Timeout) {
+  std::vector<pid_t> Parts;
+  pid_t Target = -1;
+  for (const pid_t Pid : Processes()) {
+    const std::vector<std::string> Command = CommandOf(Pid);
+    if (IsLauncher(Command) || IsAccessibilityBus(Command))
+      Parts.push_back(Pid);
+    if (Which == TAccessibilityPart::Launcher ? IsLauncher(Command) : IsAccessibilityBus(Command))
+      Target = Pid;
+  }
+  if (Target < 0)
+    throw std::runtime_error("no accessibility bus to end");
+  kill(Target, Signal);
+  if (!WaitFor([&] { return std::none_of(Parts.begin(), Parts.end(), StillRuns); }, Timeout))
+    throw std::runtime_error("the accessibility bus's processes outlived it");
+}
+
 std::vector<pid_t> TSessionBus::Processes() const {
   std::vector<pid_t> All;
   if (Daemon && Daemon->Running()) {

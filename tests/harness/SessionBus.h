@@ -34,6 +34,14 @@ public:
   // which the call starts when it is not running (with gdbus). Throws when
   // it fails or does not answer within Timeout.
   void SetAccessibility(bool On, TDuration Timeout = 60s);
+  // Ends the accessibility bus (its dbus-daemon) or its launcher with
+  // Signal, as a crash or a restart of the session's services does, and
+  // waits until both have gone (the registry that was on the bus stays,
+  // on none, until the session ends).
+  // Throws when the one to end is not running, or they are still there
+  // after Timeout.
+  enum class TAccessibilityPart { Bus, Launcher };
+  void EndAccessibilityBus(TAccessibilityPart Which, int Signal, TDuration Timeout = 60s);
   // The daemon and every process of its session, now.
   std::vector<pid_t> Processes() const;
   // Ends them all and removes the bus's folder; returns those of them still

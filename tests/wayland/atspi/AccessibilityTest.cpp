@@ -211,6 +211,48 @@ TEST_P(TWaylandManyClients, ThousandsOfSilentClientsLeaveItTickingAndIdle) {
 INSTANTIATE_TEST_SUITE_P(At, TWaylandManyClients, ::testing::ValuesIn(FileLimits),
                          [](const ::testing::TestParamInfo<TFileLimit> &Info) { return std::string(Info.param.Name); });
 
+// ---- the accessibility bus starting again --------------------------------------------------
+
+class TWaylandAccessibilityBusAgain : public TWaylandAccessibleTest,
+                                      public ::testing::WithParamInterface<TBusRestart> {};
+
+// The program joins the new bus as it joined the first: the tree is there,
+// and its actions act.
+TEST_P(TWaylandAccessibilityBusAgain, TreeIsOnTheNewBus) {
+  StartOnBus(Unscaled, true);
+  const TPicture Background = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Background));
+  ASSERT_TRUE(WaitForApplication());
+  try {
+    Bus->EndAccessibilityBus(GetParam().Part, GetParam().Signal);
+    // The desktop's switch is still on: its settings say so to the new
+    // launcher, which a screen reader's start (or the switch) starts.
+    Bus->SetAccessibility(true, 60s);
+  } catch (const std::exception &Error) {
+    FAIL() << Error.what();
+  }
+  std::vector<TFreshReader::TObjectRef> Controls;
+  std::vector<std::string> Names;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        TFreshReader Reader;
+        Controls = Reader.TamborelsControls();
+        Names.clear();
+        for (const auto &Control : Controls)
+          Names.push_back(Reader.NameOf(Control));
+        return Names.size() == 3 && Names[1] == "One Step" && Names[2] == "Start";
+      },
+      60s))
+      << "the window on the new bus has " << Names.size() << " controls";
+  EXPECT_TRUE(TFreshReader().DoAction(Controls[1]));
+  EXPECT_TRUE(Shows(WithWrites(Background, OneStepWrites(0), Buttons)));
+  EXPECT_TRUE(Program->Running());
+  EXPECT_EQ(Program->Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(After, TWaylandAccessibilityBusAgain, ::testing::ValuesIn(BusRestarts),
+                         [](const ::testing::TestParamInfo<TBusRestart> &Info) { return std::string(Info.param.Name); });
+
 // ---- keys -----------------------------------------------------------------------------------
 
 // xkbcommon's keysyms are X's: a screen reader's listener sees the X keysym,
