@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -277,6 +278,23 @@ guint AddKeyEventListener(AtkKeySnoopFunc Listener, gpointer Data) {
 
 void RemoveKeyEventListener(guint Id) { KeyListeners.erase(Id); }
 
+// ---- the libraries' messages ------------------------------------------------------
+
+// GLib's messages from the libraries here, on standard error. atk-bridge
+// complains once a call when a client calls for an interface the object
+// lacks (a text, a value, a table...), so any program on the desktop could
+// write to the program's log without end: the first few are shown, and
+// once they are used up a line says the rest are not.
+void ShowSomeMessages(const gchar *Domain, GLogLevelFlags Level, const gchar *Message, gpointer) {
+  constexpr unsigned MostShown = 20;
+  static unsigned Shown = 0;
+  if (Shown == MostShown && !(Level & G_LOG_LEVEL_ERROR))
+    return;
+  g_log_default_handler(Domain, Level, Message, nullptr);
+  if (++Shown == MostShown)
+    std::fputs("tamborel: the accessibility libraries' further messages are not shown\n", stderr);
+}
+
 // ---- clients beyond the open-file limit ---------------------------------------
 
 // The bridge listens on a socket of its own for clients that talk to it
@@ -343,6 +361,7 @@ public:
     // The program's thread owns GLib's default context for good: its event
     // loop serves it, through Serve.
     g_main_context_acquire(g_main_context_default());
+    g_log_set_default_handler(ShowSomeMessages, nullptr);
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0)
       throw std::runtime_error("the accessibility bridge did not start");
   }

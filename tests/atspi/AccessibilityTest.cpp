@@ -374,6 +374,44 @@ TEST_P(TManyClients, ThousandsOfSilentClientsLeaveItTickingAndIdle) {
 INSTANTIATE_TEST_SUITE_P(At, TManyClients, ::testing::ValuesIn(FileLimits),
                          [](const ::testing::TestParamInfo<TFileLimit> &Info) { return std::string(Info.param.Name); });
 
+// ---- calls for what the objects lack ---------------------------------------------------------
+
+// A button has no text, value or table: a client that asks, again and
+// again, gets an error each time, and the program's output stays a few
+// lines long however often it is asked.
+TEST_F(TAccessibleButtons, CallsForInterfacesItLacksAreRefusedQuietly) {
+  ASSERT_TRUE(WaitForApplication());
+  TFreshReader Reader;
+  const std::vector<TFreshReader::TObjectRef> Controls = Reader.TamborelsControls();
+  ASSERT_EQ(Controls.size(), 3u);
+  const auto Ints = [](dbus_int32_t A, dbus_int32_t B) {
+    return [=](DBusMessage *Message) {
+      dbus_message_append_args(Message, DBUS_TYPE_INT32, &A, DBUS_TYPE_INT32, &B, DBUS_TYPE_INVALID);
+    };
+  };
+  const auto Property = [](const char *Interface, const char *Name) {
+    return [=](DBusMessage *Message) {
+      dbus_message_append_args(Message, DBUS_TYPE_STRING, &Interface, DBUS_TYPE_STRING, &Name, DBUS_TYPE_INVALID);
+    };
+  };
+  struct TLacking {
+    const char *Interface, *Member;
+    std::function<void(DBusMessage *)> Append;
+  };
+  const TLacking Calls[] = {
+      {"org.a11y.atspi.Text", "GetText", Ints(0, -1)},
+      {"org.a11y.atspi.Table", "GetAccessibleAt", Ints(0, 0)},
+      {"org.freedesktop.DBus.Properties", "Get", Property("org.a11y.atspi.Value", "CurrentValue")},
+  };
+  for (const TLacking &Call : Calls)
+    for (int I = 0; I < 700; ++I)
+      ASSERT_FALSE(Reader.CallSucceeds(Controls[1], Call.Interface, Call.Member, Call.Append))
+          << Call.Interface << "." << Call.Member;
+  EXPECT_TRUE(Program->Running());
+  // Each call once made the library print a hundred bytes.
+  EXPECT_LT(ProgramStderr().size(), 4096u) << ProgramStderr().substr(0, 1000);
+}
+
 // ---- the accessibility bus starting again --------------------------------------------------
 
 class TAccessibilityBusAgain : public TAccessibleProgram, public ::testing::WithParamInterface<TBusRestart> {};

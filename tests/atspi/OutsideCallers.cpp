@@ -263,6 +263,15 @@ bool TFreshReader::DoAction(const TObjectRef &Object) {
   return Answered && Done;
 }
 
+bool TFreshReader::CallSucceeds(const TObjectRef &Object, const char *Interface, const char *Member,
+                                const std::function<void(DBusMessage *)> &Append) {
+  DBusMessage *Reply = Call(Bus, Object, Interface, Member, Append);
+  const bool Succeeded = Reply && dbus_message_get_type(Reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+  if (Reply)
+    dbus_message_unref(Reply);
+  return Succeeded;
+}
+
 std::vector<TFreshReader::TObjectRef> TFreshReader::TamborelsControls() {
   for (const TObjectRef &App : Applications())
     if (NameOf(App) == "Tamborel")

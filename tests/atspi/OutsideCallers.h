@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -108,6 +109,10 @@ public:
   std::string NameOf(const TObjectRef &Object);
   // Does Object's first action; false when it has none or it failed.
   bool DoAction(const TObjectRef &Object);
+  // Calls Interface.Member on Object with Arguments appended by Append, and
+  // waits for the answer; whether it came and was no error.
+  bool CallSucceeds(const TObjectRef &Object, const char *Interface, const char *Member,
+                    const std::function<void(DBusMessage *)> &Append = {});
 
   // The controls of the one window of the application "Tamborel", in
   // order; empty when there is no such application with a window.
