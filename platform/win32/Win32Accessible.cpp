@@ -14,6 +14,7 @@
 #include <ole2.h>
 #include <oleacc.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +30,7 @@ constexpr GUID EnumVariantIid = {0x00020404, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 
 // once on first use: linked, they would load with the program at every start.
 struct TOleFunctions {
   decltype(&::LresultFromObject) LresultFromObject = nullptr;
+  decltype(&::ObjectFromLresult) ObjectFromLresult = nullptr;
   decltype(&::CreateStdAccessibleObject) CreateStdAccessibleObject = nullptr;
   decltype(&::SysAllocStringLen) SysAllocStringLen = nullptr;
   decltype(&::CoInitializeEx) CoInitializeEx = nullptr;
@@ -60,6 +62,7 @@ const TOleFunctions *Ole() {
     const HMODULE Accessibility = LoadSystemLibrary(L"oleacc.dll"), Automation = LoadSystemLibrary(L"oleaut32.dll"),
                   Com = LoadSystemLibrary(L"ole32.dll");
     if (!Find(Accessibility, "LresultFromObject", F.LresultFromObject) ||
+        !Find(Accessibility, "ObjectFromLresult", F.ObjectFromLresult) ||
         !Find(Accessibility, "CreateStdAccessibleObject", F.CreateStdAccessibleObject) ||
         !Find(Automation, "SysAllocStringLen", F.SysAllocStringLen) ||
         !Find(Com, "CoInitializeEx", F.CoInitializeEx) || !Find(Com, "CoDisconnectObject", F.CoDisconnectObject))
@@ -212,6 +215,69 @@ private:
   TChildList List;
 };
 
+// The answers to WM_GETOBJECT that no client has redeemed yet. Each holds a
+// reference to the object marshalled for a client and, under Wine, a global
+// atom that names it, of which a session has some 16,000 for every program:
+// a program that asks again and again and never redeems what it is given
+// would use them all up. A client redeems its answer as soon as
+// SendMessage hands it over (AccessibleObjectFromWindow does), so only the
+// last few are kept; past that the oldest is redeemed here and let go,
+// as the window's going redeems them all.
+//
+// Only an answer whose atom can be read back is kept, and it is redeemed
+// only while the atom still holds the name it had: a client's redemption
+// deletes it, and another program's answer may take its number later.
+// Elsewhere the system keeps its own answers.
+class TUnredeemedAnswers {
+public:
+  void Given(LRESULT Answer, const TOleFunctions &O, WPARAM W) {
+    std::wstring Name = AtomName(Answer);
+    if (Name.empty())
+      return;
+    std::erase_if(Kept, [&](const TAnswer &Old) { return Old.Answer == Answer; });
+    Kept.push_back({Answer, W, std::move(Name)});
+    while (Kept.size() > KeptAtMost) {
+      Redeem(Kept.front(), O);
+      Kept.erase(Kept.begin());
+    }
+  }
+
+  void RedeemAll(const TOleFunctions &O) {
+    for (const TAnswer &Answer : Kept)
+      Redeem(Answer, O);
+    Kept.clear();
+  }
+
+private:
+  static constexpr std::size_t KeptAtMost = 64;
+
+  struct TAnswer {
+    LRESULT Answer;
+    WPARAM W;
+    std::wstring Name;
+  };
+
+  // The name of the global atom Answer is, if it is one; empty if not.
+  static std::wstring AtomName(LRESULT Answer) {
+    if (Answer <= 0 || Answer > 0xFFFF)
+      return {};
+    wchar_t Name[256];
+    const UINT Length = GlobalGetAtomNameW(ATOM(Answer), Name, 256);
+    return std::wstring(Name, Length);
+  }
+
+  static void Redeem(const TAnswer &Answer, const TOleFunctions &O) {
+    if (AtomName(Answer.Answer) != Answer.Name)
+      return; // a client has redeemed it
+    IUnknown *Object = nullptr;
+    if (SUCCEEDED(O.ObjectFromLresult(Answer.Answer, UnknownIid, Answer.W, reinterpret_cast<void **>(&Object))) &&
+        Object)
+      Object->Release();
+  }
+
+  std::vector<TAnswer> Kept; // oldest first
+};
+
 } // namespace
 
 // The object WM_GETOBJECT answers with for the client area. The form holds
@@ -230,9 +296,13 @@ public:
     Standard = nullptr;
     // Clients in other processes get RPC_E_DISCONNECTED from their proxies
     // from now on, and COM lets go of the references it held for them.
-    if (const TOleFunctions *O = Ole())
+    if (const TOleFunctions *O = Ole()) {
+      Answers.RedeemAll(*O);
       O->CoDisconnectObject(static_cast<IAccessible *>(this), 0);
+    }
   }
+
+  TUnredeemedAnswers Answers; // given for this object, while the window lives
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void **Out) override {
@@ -593,8 +663,12 @@ LRESULT AnswerGetObject(TFormWindow &Form, TFormAccessible *&Accessible, WPARAM 
       return 0;
     Accessible = new TFormAccessible(Form, Standard);
   }
+  // A new answer every time, as a client can redeem one only once.
   const LRESULT Answer = O->LresultFromObject(AccessibleIid, W, static_cast<IAccessible *>(Accessible));
-  return Answer > 0 ? Answer : 0; // a failure is a negative HRESULT: the system answers instead
+  if (Answer <= 0)
+    return 0; // a failure is a negative HRESULT: the system answers instead
+  Accessible->Answers.Given(Answer, *O, W);
+  return Answer;
 }
 
 void DisconnectAccessible(TFormAccessible *&Accessible) {

@@ -18,8 +18,10 @@ class TFormAccessible;
 
 // The form's answer to WM_GETOBJECT(W, L): an LRESULT from
 // LresultFromObject for the client area, 0 for what the system answers (any
-// other object, or when the accessibility libraries cannot be loaded).
-// Creates Accessible on the first call; the form holds that reference.
+// other object, or when the accessibility libraries cannot be loaded), a
+// new one each time; of those no client has redeemed, the last few are kept
+// and older ones redeemed here. Creates Accessible on the first call; the
+// form holds that reference.
 LRESULT AnswerGetObject(TFormWindow &Form, TFormAccessible *&Accessible, WPARAM W, LPARAM L);
 
 // The form's window is going: Accessible, which clients may hold on to,

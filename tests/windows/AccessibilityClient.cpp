@@ -1,7 +1,13 @@
 // tamborel_accessibility_client: reads a window as a screen reader does,
 // through Microsoft Active Accessibility, from a process of its own.
 //
-//   tamborel_accessibility_client <caption> [--close]
+//   tamborel_accessibility_client <caption> [--close] [--unredeemed N]
+//
+// With --unredeemed, it first sends the window N WM_GETOBJECT for its client
+// area and redeems none of the answers, as a careless or hostile program may,
+// then adds 1,000 global atoms of its own and deletes them again, and prints
+//   atoms <how many it could add>
+// before it reads the window as below.
 //
 // Finds the visible top-level window with that caption, asks it for its
 // client area's accessible object (AccessibleObjectFromWindow, so the window
@@ -31,6 +37,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -185,15 +192,44 @@ void PrintChildWindows(HWND Window) {
 
 } // namespace
 
+// Asks Window for its client area's object Count times and never redeems
+// an answer; then how many of 1,000 atoms of our own the session's table takes.
+void AskUnredeemed(HWND Window, long Count) {
+  for (long I = 0; I < Count; ++I)
+    SendMessageW(Window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+  std::vector<ATOM> Added;
+  for (int I = 0; I < 1000; ++I) {
+    const std::wstring Name = L"tamborel-accessibility-client-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(I);
+    if (const ATOM Atom = GlobalAddAtomW(Name.c_str()))
+      Added.push_back(Atom);
+  }
+  for (const ATOM Atom : Added)
+    GlobalDeleteAtom(Atom);
+  std::printf("atoms\t%zu\n", Added.size());
+}
+
 int main(int Argc, char **Argv) {
-  const bool Close = Argc == 3 && std::strcmp(Argv[2], "--close") == 0;
-  if (Argc != 2 && !Close) {
-    std::fputs("usage: tamborel_accessibility_client <caption> [--close]\n", stderr);
+  bool Close = false;
+  long Unredeemed = 0;
+  bool Usage = Argc < 2;
+  for (int I = 2; I < Argc && !Usage; ++I) {
+    if (std::strcmp(Argv[I], "--close") == 0)
+      Close = true;
+    else if (std::strcmp(Argv[I], "--unredeemed") == 0 && I + 1 < Argc)
+      Unredeemed = std::strtol(Argv[++I], nullptr, 10);
+    else
+      Usage = true;
+  }
+  if (Usage) {
+    std::fputs("usage: tamborel_accessibility_client <caption> [--close] [--unredeemed N]\n", stderr);
     return 2;
   }
   const HWND Found = FindTopLevel(Argv[1]);
   if (!Found)
     return 1;
+  if (Unredeemed > 0)
+    AskUnredeemed(Found, Unredeemed);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   IAccessible *Client = nullptr;
   const HRESULT Asked = AccessibleObjectFromWindow(Found, DWORD(OBJID_CLIENT), AccessibleIid,

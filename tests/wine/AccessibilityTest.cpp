@@ -40,6 +40,7 @@ struct TReading {
   std::vector<std::string> Windows;              // each child window's name
   std::vector<std::vector<std::string>> Hits;    // kind, id: at the middle of each child, in order
   std::vector<std::string> After;                // the two HRESULTs once the window is gone
+  std::vector<std::string> Atoms;                // how many of its own atoms the client could add
 
   explicit TReading(const std::string &Output) {
     std::istringstream Lines(Output);
@@ -61,6 +62,8 @@ struct TReading {
         Hits.push_back(F);
       else if (Kind == "after")
         After = F;
+      else if (Kind == "atoms")
+        Atoms = F;
     }
   }
 
@@ -78,9 +81,9 @@ class TAccessibleWindow : public TWindowTest {
 protected:
   explicit TAccessibleWindow(int Dpi = 96) : TWindowTest(TAMBOREL_EXECUTABLE, Dpi) {}
 
-  std::optional<TReading> Read(bool Close = false) {
+  std::optional<TReading> Read(bool Close = false, long Unredeemed = 0) {
     std::string Error;
-    const std::optional<std::string> Output = ReadAccessibility(Close, ChangeTimeout * 2, Error);
+    const std::optional<std::string> Output = ReadAccessibility(Close, ChangeTimeout * 2, Error, Unredeemed);
     EXPECT_TRUE(Output) << Error;
     if (!Output)
       return std::nullopt;
@@ -149,6 +152,17 @@ TEST_F(TAccessibleWindow, ThePictureFollowsAChangeOfDpi) {
   const std::optional<TReading> R = Read();
   ASSERT_TRUE(R);
   ExpectWindowRead(*R, Moved->Client);
+}
+
+// A program that asks for the client area again and again and never
+// redeems an answer uses up none of what the session shares: the window is
+// read as before, and other programs' atoms still find room (each answer
+// held one, of some 16,000 a session has, for as long as the program ran).
+TEST_F(TAccessibleWindow, UnredeemedAnswersLeaveThePictureReachableAndTheAtomsFree) {
+  const std::optional<TReading> R = Read(false, 20000);
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->Atoms, std::vector<std::string>{"1000"}) << "atoms the session still had room for";
+  ExpectWindowRead(*R, Client);
 }
 
 // A client that keeps the object after the window has gone gets an error

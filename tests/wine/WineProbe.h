@@ -12,6 +12,8 @@
 bool SendDpiChange(int From, int To, std::string &Error);
 
 // Runs tamborel_accessibility_client on the window of the program StartProgram
-// last started (with --close when Close) and returns what it printed; none
-// when it failed or did not end within Timeout (its output then in Error).
-std::optional<std::string> ReadAccessibility(bool Close, TDuration Timeout, std::string &Error);
+// last started (with --close when Close, and --unredeemed when Unredeemed is
+// above 0) and returns what it printed; none when it failed or did not end
+// within Timeout (its output then in Error).
+std::optional<std::string> ReadAccessibility(bool Close, TDuration Timeout, std::string &Error,
+                                             long Unredeemed = 0);

@@ -150,12 +150,14 @@ bool SendDpiChange(int From, int To, std::string &Error) {
   return false;
 }
 
-std::optional<std::string> ReadAccessibility(bool Close, TDuration Timeout, std::string &Error) {
+std::optional<std::string> ReadAccessibility(bool Close, TDuration Timeout, std::string &Error, long Unredeemed) {
   TProcessOptions Options;
   Options.Display = Display;
   std::vector<std::string> Arguments{"Tamborel"};
   if (Close)
     Arguments.push_back("--close");
+  if (Unredeemed > 0)
+    Arguments.insert(Arguments.end(), {"--unredeemed", std::to_string(Unredeemed)});
   const std::unique_ptr<TProcess> Asked = RunUnderWine(TAMBOREL_ACCESSIBILITY_CLIENT, Arguments, Options);
   const std::optional<int> Status = Asked->WaitForExit(Timeout);
   if (Status == 0)
