@@ -10,11 +10,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -298,22 +300,32 @@ void ShowSomeMessages(const gchar *Domain, GLogLevelFlags Level, const gchar *Me
 // ---- clients beyond the open-file limit ---------------------------------------
 
 // The bridge listens on a socket of its own for clients that talk to it
-// directly. When the process has no descriptor left, libdbus's accept fails
-// (EMFILE) and the client waits on the socket, which stays readable: a loop
-// waiting on it would run without pause for as long as the client waits. So
-// a descriptor is held in reserve, and at the limit a waiting client is
-// accepted with it and dropped at once: it is refused, and the socket is
-// quiet again.
+// directly, and takes every one that connects, a descriptor each. Near the
+// open-file limit the program must keep descriptors for its own needs (a
+// keymap or a buffer from the compositor comes with one, and a connection
+// that cannot take it is lost), and at the limit libdbus's accept fails
+// (EMFILE) and leaves the client waiting on the socket, which stays
+// readable: a loop waiting on it would run without pause for as long as the
+// client waits. So near the limit the bridge takes no more clients: those
+// waiting are accepted with a descriptor held in reserve and dropped at
+// once, and the socket is quiet again.
 class TRefusal {
 public:
   TRefusal() : Reserve(OpenReserve()) {}
 
-  // Whether a descriptor could be had now; Fd is any open one.
-  static bool AtLimit(int Fd) {
-    const int Probe = fcntl(Fd, F_DUPFD_CLOEXEC, 0);
-    if (Probe >= 0)
-      close(Probe);
-    return Probe < 0 && (errno == EMFILE || errno == ENFILE);
+  // Whether fewer than Spare descriptors are left below the soft limit;
+  // Fd is any open one. Descriptors are handed out lowest first, so the
+  // lowest free one at or above limit - Spare tells.
+  static bool NearLimit(int Fd) {
+    rlimit Limit{};
+    if (getrlimit(RLIMIT_NOFILE, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY)
+      return false;
+    const rlim_t Floor = Limit.rlim_cur > Spare ? Limit.rlim_cur - Spare : 0;
+    const int Probe = fcntl(Fd, F_DUPFD_CLOEXEC, static_cast<int>(std::min<rlim_t>(Floor, INT_MAX)));
+    if (Probe < 0)
+      return errno == EMFILE || errno == ENFILE || errno == EINVAL;
+    close(Probe);
+    return static_cast<rlim_t>(Probe) > Floor;
   }
 
   static bool Listening(int Fd) {
@@ -342,6 +354,9 @@ public:
   }
 
 private:
+  // The descriptors kept for the rest of the program.
+  static constexpr rlim_t Spare = 64;
+
   static int OpenReserve() { return open("/dev/null", O_RDONLY | O_CLOEXEC); }
   int Reserve;
 };
@@ -490,11 +505,11 @@ private:
   // How long a listener that cannot be quietened goes unwatched, in ms.
   static constexpr gint RestMs = 100;
 
-  // At the open-file limit, refuses the clients waiting on every readable
-  // listener in Polled, so that the bridge does not try; a listener whose
-  // client cannot be refused rests. Below the limit, the bridge takes them.
+  // Near the open-file limit, refuses the clients waiting on every readable
+  // listener in Polled, so that the bridge does not take them; a listener
+  // whose clients cannot be refused rests. Below, the bridge takes them.
   void RefuseBeyondTheLimit(std::vector<pollfd> &Polled, std::vector<int> &Resting) {
-    std::optional<bool> AtLimit; // asked once a round, and only when something is readable
+    std::optional<bool> NearLimit; // asked once a round, and only when something is readable
     for (pollfd &Fd : Polled) {
       if (std::find(Resting.begin(), Resting.end(), Fd.fd) != Resting.end()) {
         Fd.revents = 0;
@@ -502,9 +517,9 @@ private:
       }
       if (!(Fd.revents & POLLIN))
         continue;
-      if (!AtLimit)
-        AtLimit = TRefusal::AtLimit(Fd.fd);
-      if (!*AtLimit)
+      if (!NearLimit)
+        NearLimit = TRefusal::NearLimit(Fd.fd);
+      if (!*NearLimit)
         return;
       if (!TRefusal::Listening(Fd.fd))
         continue;

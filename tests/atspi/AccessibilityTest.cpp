@@ -358,11 +358,12 @@ TEST_P(TManyClients, ThousandsOfSilentClientsLeaveItTickingAndIdle) {
   ASSERT_FALSE(Address.empty());
 
   TSilentClients Silent(Address, ManyClients, StartTimeout);
-  // It took them up to its limit.
+  // It took them, up to what it keeps for itself below its limit.
   ASSERT_TRUE(WaitPumping(
-      [&] { return OpenDescriptors(Program->Pid()) >= std::min<long>(ManyClients, GetParam().Soft - 30); },
+      [&] { return OpenDescriptors(Program->Pid()) >= std::min<long>(ManyClients, GetParam().Soft - 128); },
       ChangeTimeout))
       << "it took " << OpenDescriptors(Program->Pid()).value_or(-1) << " descriptors";
+  EXPECT_LT(OpenDescriptors(Program->Pid()).value_or(0), GetParam().Soft - 16) << "none kept for itself";
   const std::optional<double> Share = CoreShareSettling(Program->Pid(), 0.1, 2s, ChangeTimeout);
   ASSERT_TRUE(Share) << "ended with " << Program->WaitForExit(0ms).value_or(-1) << ": " << ProgramStderr();
   EXPECT_LT(*Share, 0.1) << "of a core while the clients hold on";

@@ -196,10 +196,11 @@ TEST_P(TWaylandManyClients, ThousandsOfSilentClientsLeaveItTickingAndIdle) {
   ASSERT_FALSE(Address.empty());
 
   TSilentClients Silent(Address, ManyClients, 60s);
-  // It took them up to its limit.
+  // It took them, up to what it keeps for itself below its limit.
   ASSERT_TRUE(WaitPumping(
-      [&] { return OpenDescriptors(Program->Pid()) >= std::min<long>(ManyClients, GetParam().Soft - 30); }, 60s))
+      [&] { return OpenDescriptors(Program->Pid()) >= std::min<long>(ManyClients, GetParam().Soft - 128); }, 60s))
       << "it took " << OpenDescriptors(Program->Pid()).value_or(-1) << " descriptors";
+  EXPECT_LT(OpenDescriptors(Program->Pid()).value_or(0), GetParam().Soft - 16) << "none kept for itself";
   const std::optional<double> Share = CoreShareSettling(Program->Pid(), 0.1, 2s, 60s);
   ASSERT_TRUE(Share) << "ended with " << Program->WaitForExit(0ms).value_or(-1) << ": " << Program->Stderr();
   EXPECT_LT(*Share, 0.1) << "of a core while the clients hold on";
