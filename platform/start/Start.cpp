@@ -39,7 +39,12 @@ bool WaylandOffersWindows() {
   if (!Display)
     return false;
   TGlobals Found;
-  static const wl_registry_listener Listener = {Global, GlobalRemove};
+  static constexpr wl_registry_listener Listener = [] {
+    wl_registry_listener L{};
+    L.global = Global;
+    L.global_remove = GlobalRemove;
+    return L;
+  }();
   wl_registry *Registry = wl_display_get_registry(Display);
   wl_registry_add_listener(Registry, &Listener, &Found);
   const bool Answered = wl_display_roundtrip(Display) >= 0;

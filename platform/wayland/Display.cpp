@@ -40,8 +40,15 @@ std::map<int, TFdSource> Watched;
   std::_Exit(1);
 }
 
+// Every listener starts empty and is given its handlers by name: members a
+// newer protocol header adds stay null, for events of versions not bound,
+// and need no initializer of ours.
 void WmBasePing(void *, xdg_wm_base *Base, std::uint32_t Serial) { xdg_wm_base_pong(Base, Serial); }
-const xdg_wm_base_listener WmBaseListener = {WmBasePing};
+constexpr xdg_wm_base_listener WmBaseListener = [] {
+  xdg_wm_base_listener L{};
+  L.ping = WmBasePing;
+  return L;
+}();
 
 void OutputGeometry(void *, wl_output *, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                     std::int32_t, const char *, const char *, std::int32_t) {}
@@ -54,8 +61,16 @@ void OutputScale(void *, wl_output *Output, std::int32_t Factor) {
   for (TWindow *Window : TWindow::All())
     Window->OutputsChanged();
 }
-const wl_output_listener OutputListener = {OutputGeometry, OutputMode, OutputDone, OutputScale, OutputName,
-                                           OutputName};
+constexpr wl_output_listener OutputListener = [] {
+  wl_output_listener L{};
+  L.geometry = OutputGeometry;
+  L.mode = OutputMode;
+  L.done = OutputDone;
+  L.scale = OutputScale;
+  L.name = OutputName;
+  L.description = OutputName;
+  return L;
+}();
 
 // ---- the pointer: a press and a release on the same window make a click ----
 
@@ -97,10 +112,20 @@ void PointerAxisSource(void *, wl_pointer *, std::uint32_t) {}
 void PointerAxisStop(void *, wl_pointer *, std::uint32_t, std::uint32_t) {}
 void PointerAxisDiscrete(void *, wl_pointer *, std::uint32_t, std::int32_t) {}
 void PointerAxisValue120(void *, wl_pointer *, std::uint32_t, std::int32_t) {}
-const wl_pointer_listener PointerListener = {PointerEnter,      PointerLeave,    PointerMotion,
-                                             PointerButton,     PointerAxis,     PointerFrame,
-                                             PointerAxisSource, PointerAxisStop, PointerAxisDiscrete,
-                                             PointerAxisValue120};
+constexpr wl_pointer_listener PointerListener = [] {
+  wl_pointer_listener L{};
+  L.enter = PointerEnter;
+  L.leave = PointerLeave;
+  L.motion = PointerMotion;
+  L.button = PointerButton;
+  L.axis = PointerAxis;
+  L.frame = PointerFrame;
+  L.axis_source = PointerAxisSource;
+  L.axis_stop = PointerAxisStop;
+  L.axis_discrete = PointerAxisDiscrete;
+  L.axis_value120 = PointerAxisValue120;
+  return L;
+}();
 
 // ---- the keyboard, read through the compositor's keymap ---------------------
 
@@ -147,8 +172,16 @@ void KeyboardModifiers(void *, wl_keyboard *, std::uint32_t, std::uint32_t Depre
     xkb_state_update_mask(State, Depressed, Latched, Locked, 0, 0, Group);
 }
 void KeyboardRepeat(void *, wl_keyboard *, std::int32_t, std::int32_t) {}
-const wl_keyboard_listener KeyboardListener = {KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
-                                               KeyboardKey,    KeyboardModifiers, KeyboardRepeat};
+constexpr wl_keyboard_listener KeyboardListener = [] {
+  wl_keyboard_listener L{};
+  L.keymap = KeyboardKeymap;
+  L.enter = KeyboardEnter;
+  L.leave = KeyboardLeave;
+  L.key = KeyboardKey;
+  L.modifiers = KeyboardModifiers;
+  L.repeat_info = KeyboardRepeat;
+  return L;
+}();
 
 void SeatCapabilities(void *, wl_seat *Seat, std::uint32_t Capabilities) {
   const bool Pointer = Capabilities & WL_SEAT_CAPABILITY_POINTER;
@@ -171,7 +204,12 @@ void SeatCapabilities(void *, wl_seat *Seat, std::uint32_t Capabilities) {
   }
 }
 void SeatName(void *, wl_seat *, const char *) {}
-const wl_seat_listener SeatListener = {SeatCapabilities, SeatName};
+constexpr wl_seat_listener SeatListener = [] {
+  wl_seat_listener L{};
+  L.capabilities = SeatCapabilities;
+  L.name = SeatName;
+  return L;
+}();
 
 // ---- the globals ------------------------------------------------------------
 
@@ -209,7 +247,12 @@ void Global(void *, wl_registry *Registry, std::uint32_t Name, const char *Inter
   }
 }
 void GlobalRemove(void *, wl_registry *, std::uint32_t) {}
-const wl_registry_listener RegistryListener = {Global, GlobalRemove};
+constexpr wl_registry_listener RegistryListener = [] {
+  wl_registry_listener L{};
+  L.global = Global;
+  L.global_remove = GlobalRemove;
+  return L;
+}();
 
 } // namespace
 

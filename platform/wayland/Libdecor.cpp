@@ -15,7 +15,11 @@ void ContextError(libdecor *, libdecor_error, const char *Message) {
   Loaded.Error = Message ? Message : "libdecor failed";
 }
 
-libdecor_interface ContextInterface = {ContextError, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+libdecor_interface ContextInterface = [] {
+  libdecor_interface L{};
+  L.error = ContextError;
+  return L;
+}();
 
 // The library and a context on the connection; nullptr when the library or
 // one of its functions is missing, or it makes no context. The library stays

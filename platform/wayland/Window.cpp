@@ -41,7 +41,12 @@ struct TWindow::TBuffer {
       Self.Owner->Present();
     }
   }
-  static inline const wl_buffer_listener Listener = {Released};
+  // Listeners are given their handlers by name, as in Display.cpp.
+  static inline constexpr wl_buffer_listener Listener = [] {
+    wl_buffer_listener L{};
+    L.release = Released;
+    return L;
+  }();
   ~TBuffer() {
     Owner->FImage.Detach(Copy);
     if (Buffer)
@@ -56,7 +61,12 @@ const std::vector<TWindow *> &TWindow::All() { return Windows; }
 TWindow::TWindow() {
   TDisplay &D = *Wayland();
   FSurface = wl_compositor_create_surface(D.Compositor);
-  static const wl_surface_listener SurfaceListener = {Entered, Left};
+  static constexpr wl_surface_listener SurfaceListener = [] {
+    wl_surface_listener L{};
+    L.enter = Entered;
+    L.leave = Left;
+    return L;
+  }();
   wl_surface_add_listener(FSurface, &SurfaceListener, this);
   // Until the surface is on an output, the largest output's scale: the one
   // the form was laid out for (TForm::ScreenPixelsPerInch).
@@ -66,7 +76,11 @@ TWindow::TWindow() {
     FScale120 = 120; // the compositor says which it prefers before the first configure
     FViewport = wp_viewporter_get_viewport(D.Viewporter, FSurface);
     FFractional = wp_fractional_scale_manager_v1_get_fractional_scale(D.FractionalScale, FSurface);
-    static const wp_fractional_scale_v1_listener FractionalListener = {PreferredScale};
+    static constexpr wp_fractional_scale_v1_listener FractionalListener = [] {
+      wp_fractional_scale_v1_listener L{};
+      L.preferred_scale = PreferredScale;
+      return L;
+    }();
     wp_fractional_scale_v1_add_listener(FFractional, &FractionalListener, this);
   }
   // libdecor only where the compositor draws no frame: where it does, the
@@ -79,19 +93,32 @@ TWindow::TWindow() {
 void TWindow::CreateToplevel() {
   TDisplay &D = *Wayland();
   FXdgSurface = xdg_wm_base_get_xdg_surface(D.WmBase, FSurface);
-  static const xdg_surface_listener XdgSurfaceListener = {Configured};
+  static constexpr xdg_surface_listener XdgSurfaceListener = [] {
+    xdg_surface_listener L{};
+    L.configure = Configured;
+    return L;
+  }();
   xdg_surface_add_listener(FXdgSurface, &XdgSurfaceListener, this);
   FToplevel = xdg_surface_get_toplevel(FXdgSurface);
-  static const xdg_toplevel_listener ToplevelListener = {
-      ToplevelConfigure, ToplevelClose, [](void *, xdg_toplevel *, std::int32_t, std::int32_t) {},
-      [](void *, xdg_toplevel *, wl_array *) {}};
+  static constexpr xdg_toplevel_listener ToplevelListener = [] {
+    xdg_toplevel_listener L{};
+    L.configure = ToplevelConfigure;
+    L.close = ToplevelClose;
+    L.configure_bounds = [](void *, xdg_toplevel *, std::int32_t, std::int32_t) {};
+    L.wm_capabilities = [](void *, xdg_toplevel *, wl_array *) {};
+    return L;
+  }();
   xdg_toplevel_add_listener(FToplevel, &ToplevelListener, this);
   // The desktop entry's name: the desktop finds our icon and name by it.
   xdg_toplevel_set_app_id(FToplevel, "tamborel");
   if (D.Decorations && !D.DecorationsRefused) {
     // The compositor's frame, where it offers one: we draw none of our own.
     FDecoration = zxdg_decoration_manager_v1_get_toplevel_decoration(D.Decorations, FToplevel);
-    static const zxdg_toplevel_decoration_v1_listener DecorationListener = {DecorationMode};
+    static constexpr zxdg_toplevel_decoration_v1_listener DecorationListener = [] {
+      zxdg_toplevel_decoration_v1_listener L{};
+      L.configure = DecorationMode;
+      return L;
+    }();
     zxdg_toplevel_decoration_v1_add_listener(FDecoration, &DecorationListener, this);
     zxdg_toplevel_decoration_v1_set_mode(FDecoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   }
@@ -101,9 +128,14 @@ bool TWindow::CreateFrame() {
   TLibdecor *L = Libdecor();
   if (!L)
     return false; // not installed: a window with no frame, as before
-  static libdecor_frame_interface FrameInterface = {
-      FrameConfigure, FrameClose, FrameCommit, [](libdecor_frame *, const char *, void *) {}, {}, {}, {}, {}, {},
-      {}, {}, {}, {}, {}};
+  static libdecor_frame_interface FrameInterface = [] {
+    libdecor_frame_interface L{};
+    L.configure = FrameConfigure;
+    L.close = FrameClose;
+    L.commit = FrameCommit;
+    L.dismiss_popup = [](libdecor_frame *, const char *, void *) {};
+    return L;
+  }();
   FFrame = L->libdecor_decorate(L->Context, FSurface, &FrameInterface, this);
   if (!FFrame)
     return false;
