@@ -100,7 +100,7 @@ void PointerButton(void *, wl_pointer *, std::uint32_t Serial, std::uint32_t, st
   if (Button != BTN_LEFT || !Connection.PointerWindow)
     return;
   TWindow &Window = *Connection.PointerWindow;
-  const int X = Window.ToDevice(Connection.PointerX), Y = Window.ToDevice(Connection.PointerY);
+  const int X = Window.DeviceLength(Connection.PointerX), Y = Window.DeviceLength(Connection.PointerY);
   if (State == WL_POINTER_BUTTON_STATE_PRESSED)
     Window.PointerPressed(X, Y);
   else

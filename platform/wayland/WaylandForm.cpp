@@ -16,8 +16,6 @@
 
 namespace {
 
-std::uint32_t ToDevice(TColor Color) { return DevicePixel(RedOf(Color), GreenOf(Color), BlueOf(Color)); }
-
 // The DPI a scale in 120ths lays a form out at: 96 is a scale of 1.
 int PixelsPerInchAt(int Scale120) { return static_cast<int>(std::lround(96.0 * Scale120 / 120)); }
 
@@ -70,7 +68,7 @@ void DrawButtonFace(TWindow &Window, const TArea &B, const std::string &Caption,
 }
 
 void TFormWindow::Layout() {
-  Resize(Form.FWidth, Form.FHeight, Colour);
+  Resize(Form.FWidth, Form.FHeight, DeviceColour(FormColour));
   Form.ClientResized(Width(), Height());
   for (TControl *Control : Form.Controls())
     Paint(*Control);
@@ -92,34 +90,14 @@ void TFormWindow::Paint(TControl &Control) {
     return;
   const TArea &B = H.Bounds;
   const std::vector<std::uint8_t> *Source = Image->PictureToPaint();
-  if (!Source) {
-    Fill(*this, B, Colour); // nothing to show: the form's colour
-    Damage(B);
-    return;
-  }
-  const int Sw = Image->Picture->Width(), Sh = Image->Picture->Height();
-  const int Tw = Image->Stretch ? B.Width : Sw, Th = Image->Stretch ? B.Height : Sh;
-  const int Left = std::max(0, B.Left), Right = std::min(Width(), B.Left + B.Width);
-  // Each column's source, worked out once for all the rows; past the
-  // picture, none.
-  constexpr std::size_t Past = SIZE_MAX;
-  std::vector<std::size_t> From;
-  for (int X = Left; X < Right; ++X)
-    From.push_back(X - B.Left < Tw ? std::size_t(StretchedFrom(X - B.Left, Sw, Tw)) * 3 : Past);
-  for (int Y = std::max(0, B.Top); Y < std::min(Height(), B.Top + B.Height); ++Y) {
-    const int Row = Y - B.Top;
-    const std::uint8_t *Line =
-        Row < Th ? Source->data() + std::size_t(StretchedFrom(Row, Sh, Th)) * std::size_t(Sw) * 3 : nullptr;
-    for (int X = Left; X < Right; ++X) {
-      const std::size_t Column = From[std::size_t(X - Left)];
-      if (!Line || Column == Past) {
-        Pixel(X, Y) = 0; // black past the picture
-        continue;
-      }
-      const std::uint8_t *P = Line + Column;
-      Pixel(X, Y) = DevicePixel(P[0], P[1], P[2]);
-    }
-  }
+  const TPictureRows Rows =
+      Source ? TPictureRows{Source->data(), Image->Picture->Width(), Image->Picture->Height()} : TPictureRows{};
+  const TArea Inside = Intersection(B, {0, 0, Width(), Height()});
+  const TStretchedPicture Picture(Rows, B.Width, B.Height, Image->Stretch,
+                                  {Inside.Left - B.Left, Inside.Top - B.Top, Inside.Width, Inside.Height}, FormColour);
+  if (const TArea &C = Picture.Clip(); !C.Empty())
+    Picture.Fill(0, C.Height, [](std::uint8_t R, std::uint8_t G, std::uint8_t Bl) { return DevicePixel(R, G, Bl); },
+                 &Pixel(B.Left + C.Left, B.Top + C.Top), std::size_t(Width()));
   Damage(B);
 }
 
@@ -286,7 +264,7 @@ int TForm::ScreenPixelsPerInch() {
 }
 
 void TForm::CreateFormWindow(const TFormDescription &D, int, int) {
-  FWindow.reset(new TFormWindow(*this, ToDevice(D.Color)));
+  FWindow.reset(new TFormWindow(*this, D.Color));
   FWindow->SetTitle(D.Caption);
   FWindow->Caption = D.Caption;
   FCanvas = std::make_unique<TWindowCanvas>(*FWindow);

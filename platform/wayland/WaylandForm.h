@@ -15,7 +15,7 @@ class TControl;
 
 class TFormWindow : public TWindow {
 public:
-  TFormWindow(TForm &Form, std::uint32_t Colour) : Form(Form), Colour(Colour) {}
+  TFormWindow(TForm &Form, TColor FormColour) : Form(Form), FormColour(FormColour) {}
   ~TFormWindow() override { CloseAccessible(); }
 
   // The image at the form's size, the alClient controls fitted to it, every
@@ -60,7 +60,7 @@ private:
   TAccessible &AccessibleOf(TControl &Control);
 
   TForm &Form;
-  std::uint32_t Colour; // where nothing else is
+  TColor FormColour; // where nothing else is
   TButton *FFocused = nullptr;
   TButton *FPressed = nullptr;
   std::unique_ptr<TWaylandAccessible> Accessible; // the frame, while shown

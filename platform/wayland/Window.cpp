@@ -241,7 +241,7 @@ void TWindow::Map() {
   Present();
 }
 
-int TWindow::ToDevice(double Length) const {
+int TWindow::DeviceLength(double Length) const {
   return static_cast<int>(std::floor(Length * FScale120 / 120.0));
 }
 

@@ -14,6 +14,7 @@
 // compositor's configures.
 
 #include "WindowImage.h"
+#include "platform/TColor.h"
 
 #include <cstdint>
 #include <string>
@@ -43,6 +44,10 @@ struct TKeyModifiers {
 inline constexpr std::uint32_t DevicePixel(std::uint8_t R, std::uint8_t G, std::uint8_t B) {
   return 0xFF000000u | std::uint32_t{R} << 16 | std::uint32_t{G} << 8 | B;
 }
+// The device pixel of a colour as the drawing code names it.
+inline constexpr std::uint32_t DeviceColour(TColor Color) {
+  return DevicePixel(RedOf(Color), GreenOf(Color), BlueOf(Color));
+}
 
 class TWindow {
 public:
@@ -67,12 +72,13 @@ public:
   // The scale in 120ths: 120 is 1, 150 is 1.25.
   int Scale120() const { return FScale120; }
   // A surface length (the pointer's place) in device pixels.
-  int ToDevice(double Length) const;
+  int DeviceLength(double Length) const;
 
   // The image, Width() x Height() device pixels; Resize clears it to Colour.
   int Width() const { return FImage.Width(); }
   int Height() const { return FImage.Height(); }
   void Resize(int Width, int Height, std::uint32_t Colour);
+  // Rows lie Width() pixels apart: &Pixel(X, Y) + Width() is (X, Y + 1).
   std::uint32_t &Pixel(int X, int Y) { return FImage.Pixel(X, Y); }
   // Marks an area changed through Pixel, for the next Present.
   void Damage(const TArea &Area) { FImage.Damage(Area); }

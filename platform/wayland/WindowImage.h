@@ -10,15 +10,11 @@
 // window hands in each buffer's memory and says when the compositor takes
 // a buffer and lets it go.
 
+#include "platform/TArea.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-struct TArea {
-  int Left = 0, Top = 0, Width = 0, Height = 0;
-  bool Contains(int X, int Y) const { return X >= Left && X < Left + Width && Y >= Top && Y < Top + Height; }
-  bool Empty() const { return Width <= 0 || Height <= 0; }
-};
 
 // One buffer's pixels, as the window's image sees them.
 struct TImageCopy {

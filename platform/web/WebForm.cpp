@@ -14,26 +14,25 @@
 
 namespace {
 
-// Paints Image's picture into its bounds, rows and columns dropped or
-// repeated; the rest of the bounds keeps what the canvas has. Nothing when
-// there is no picture to show.
-void PaintPicture(TWindowCanvas &Canvas, TImage &Image) {
+// Paints Image's control, the part in the canvas: its picture, and the
+// form's colour, Background, where the picture does not reach.
+void PaintPicture(TWindowCanvas &Canvas, TImage &Image, TColor Background) {
   const std::vector<std::uint8_t> *Rgb = Image.PictureToPaint(); // decoded at the first paint
-  if (!Rgb)
-    return;
+  const TPictureRows Rows = Rgb ? TPictureRows{Rgb->data(), Image.Picture->Width(), Image.Picture->Height()}
+                                : TPictureRows{};
   const TControlHandle &H = Image.Handle();
-  const int Sw = Image.Picture->Width(), Sh = Image.Picture->Height();
-  const int Tw = Image.Stretch ? H.Width : Sw, Th = Image.Stretch ? H.Height : Sh;
-  const int X0 = std::max(H.Left, 0), X1 = std::min({H.Left + H.Width, H.Left + Tw, Canvas.Width});
-  const int Y0 = std::max(H.Top, 0), Y1 = std::min({H.Top + H.Height, H.Top + Th, Canvas.Height});
-  for (int Y = Y0; Y < Y1; ++Y) {
-    const std::uint8_t *Row = Rgb->data() + std::size_t(StretchedFrom(Y - H.Top, Sh, Th)) * Sw * 3;
-    std::uint32_t *Out = Canvas.Pixels.data() + std::size_t(Y) * Canvas.Width;
-    for (int X = X0; X < X1; ++X) {
-      const std::uint8_t *P = Row + std::size_t(StretchedFrom(X - H.Left, Sw, Tw)) * 3;
-      Out[X] = TWindowCanvas::Opaque(TColor{P[0]} | TColor{P[1]} << 8 | TColor{P[2]} << 16);
-    }
-  }
+  const TArea Inside = Intersection({H.Left, H.Top, H.Width, H.Height}, {0, 0, Canvas.Width, Canvas.Height});
+  const TStretchedPicture Picture(Rows, H.Width, H.Height, Image.Stretch,
+                                  {Inside.Left - H.Left, Inside.Top - H.Top, Inside.Width, Inside.Height}, Background);
+  const TArea &C = Picture.Clip();
+  if (C.Empty())
+    return;
+  Picture.Fill(0, C.Height,
+               [](std::uint8_t R, std::uint8_t G, std::uint8_t B) {
+                 return TWindowCanvas::Opaque(TColor{R} | TColor{G} << 8 | TColor{B} << 16);
+               },
+               Canvas.Pixels.data() + std::size_t(H.Top + C.Top) * Canvas.Width + (H.Left + C.Left),
+               std::size_t(Canvas.Width));
 }
 
 } // namespace
@@ -69,7 +68,7 @@ void TFormWindow::Paint() {
   std::fill(Canvas->Pixels.begin(), Canvas->Pixels.end(), TWindowCanvas::Opaque(Colour));
   for (TControl *Control : Form.Controls())
     if (auto *Image = dynamic_cast<TImage *>(Control))
-      PaintPicture(*Canvas, *Image);
+      PaintPicture(*Canvas, *Image, Colour);
   Canvas->Invalidate();
   Canvas->Put();
 }

@@ -42,26 +42,23 @@ TButton *ButtonOf(const std::vector<TControl *> &Controls, HWND Window) {
   return nullptr;
 }
 
-// Draws the part of Image's picture that lies in Clip; returns the picture's
-// area on the form (empty when there is none to show).
-RECT PaintPicture(HDC Dc, TImage &Image, const RECT &Clip) {
+// Paints the part of Image's control that lies in Clip: its picture, and
+// the form's colour (Background, Brush) where the picture does not reach.
+// Returns the control's area on the form, which it covers.
+RECT PaintPicture(HDC Dc, TImage &Image, const RECT &Clip, TColor Background, HBRUSH Brush) {
   const std::vector<std::uint8_t> *Rgb = Image.PictureToPaint();
-  if (!Rgb)
-    return {};
-  const int Sw = Image.Picture->Width(), Sh = Image.Picture->Height();
   const RECT &B = Image.Handle().Bounds;
-  const int Tw = Image.Stretch ? B.right - B.left : Sw, Th = Image.Stretch ? B.bottom - B.top : Sh;
-  const RECT Area{B.left, B.top, B.left + Tw, B.top + Th};
-  RECT Part;
-  if (Tw <= 0 || Th <= 0 || !IntersectRect(&Part, &Area, &Clip))
-    return Area;
-  const int W = Part.right - Part.left, H = Part.bottom - Part.top;
+  const TArea Control{B.left, B.top, B.right - B.left, B.bottom - B.top};
+  const TArea Part = Intersection(Control, {Clip.left, Clip.top, Clip.right - Clip.left, Clip.bottom - Clip.top});
+  if (Part.Empty())
+    return B;
+  const int Sw = Rgb ? Image.Picture->Width() : 0, Sh = Rgb ? Image.Picture->Height() : 0;
 
   BITMAPINFO Info{};
   Info.bmiHeader.biSize = sizeof Info.bmiHeader;
   Info.bmiHeader.biPlanes = 1;
   Info.bmiHeader.biCompression = BI_RGB;
-  if (GetDeviceCaps(Dc, BITSPIXEL) * GetDeviceCaps(Dc, PLANES) <= 8) {
+  if (Rgb && GetDeviceCaps(Dc, BITSPIXEL) * GetDeviceCaps(Dc, PLANES) <= 8) {
     // 256 colours or fewer: the system's halftoning makes the best of them.
     std::vector<std::uint8_t> &Bgr = Image.Handle().Pixels;
     const std::size_t Stride = (std::size_t(Sw) * 3 + 3) & ~std::size_t(3); // rows padded to 4 bytes
@@ -72,42 +69,46 @@ RECT PaintPicture(HDC Dc, TImage &Image, const RECT &Clip) {
           for (std::size_t C = 0; C < 3; ++C)
             Bgr[Stride * Y + X * 3 + C] = (*Rgb)[(Y * Sw + X) * 3 + 2 - C];
     }
+    const int Tw = Image.Stretch ? Control.Width : Sw, Th = Image.Stretch ? Control.Height : Sh;
     Info.bmiHeader.biWidth = Sw;
     Info.bmiHeader.biHeight = -Sh; // top-down rows, as decoded
     Info.bmiHeader.biBitCount = 24;
+    const int Saved = SaveDC(Dc);
+    IntersectClipRect(Dc, Part.Left, Part.Top, Part.Left + Part.Width, Part.Top + Part.Height);
     SetStretchBltMode(Dc, HALFTONE);
     SetBrushOrgEx(Dc, 0, 0, nullptr);
-    StretchDIBits(Dc, Area.left, Area.top, Tw, Th, 0, 0, Sw, Sh, Bgr.data(), &Info, DIB_RGB_COLORS,
-                  SRCCOPY);
-    return Area;
+    StretchDIBits(Dc, Control.Left, Control.Top, Tw, Th, 0, 0, Sw, Sh, Bgr.data(), &Info, DIB_RGB_COLORS, SRCCOPY);
+    ExcludeClipRect(Dc, Control.Left, Control.Top, Control.Left + Tw, Control.Top + Th);
+    FillRect(Dc, &B, Brush);
+    RestoreDC(Dc, Saved);
+    return B;
   }
-  // Otherwise rows and columns dropped or repeated here, as every other
-  // window system of the program does, rather than by the system's
-  // StretchDIBits, whose choice of rows differs from one system to another.
-  std::vector<std::uint32_t> Strip(static_cast<std::size_t>(W) * H);
-  std::vector<int> Column(static_cast<std::size_t>(W));
-  for (int X = 0; X < W; ++X)
-    Column[X] = StretchedFrom(Part.left - Area.left + X, Sw, Tw);
-  for (int Y = 0; Y < H; ++Y) {
-    const std::uint8_t *Row =
-        Rgb->data() + std::size_t(StretchedFrom(Part.top - Area.top + Y, Sh, Th)) * Sw * 3;
-    std::uint32_t *Out = Strip.data() + std::size_t(Y) * W;
-    for (int X = 0; X < W; ++X) {
-      const std::uint8_t *P = Row + std::size_t(Column[X]) * 3;
-      Out[X] = std::uint32_t{P[0]} << 16 | std::uint32_t{P[1]} << 8 | P[2]; // 0x00RRGGBB
-    }
-  }
-  Info.bmiHeader.biWidth = W;
-  Info.bmiHeader.biHeight = -H;
+  // Otherwise rows and columns dropped or repeated by the rule every window
+  // system of the program shares, rather than by the system's StretchDIBits,
+  // whose choice of rows differs from one system to another.
+  const TStretchedPicture Picture(TPictureRows{Rgb ? Rgb->data() : nullptr, Sw, Sh}, Control.Width, Control.Height,
+                                  Image.Stretch,
+                                  {Part.Left - Control.Left, Part.Top - Control.Top, Part.Width, Part.Height},
+                                  Background);
+  const TArea &C = Picture.Clip();
+  std::vector<std::uint32_t> Strip(static_cast<std::size_t>(C.Width) * C.Height);
+  Picture.Fill(0, C.Height,
+               [](std::uint8_t R, std::uint8_t G, std::uint8_t Bl) {
+                 return std::uint32_t{R} << 16 | std::uint32_t{G} << 8 | Bl; // 0x00RRGGBB
+               },
+               Strip.data(), std::size_t(C.Width));
+  Info.bmiHeader.biWidth = C.Width;
+  Info.bmiHeader.biHeight = -C.Height;
   Info.bmiHeader.biBitCount = 32;
-  SetDIBitsToDevice(Dc, Part.left, Part.top, W, H, 0, 0, 0, H, Strip.data(), &Info, DIB_RGB_COLORS);
-  return Area;
+  SetDIBitsToDevice(Dc, Control.Left + C.Left, Control.Top + C.Top, C.Width, C.Height, 0, 0, 0, C.Height,
+                    Strip.data(), &Info, DIB_RGB_COLORS);
+  return B;
 }
 
 } // namespace
 
 TFormWindow::TFormWindow(TForm &Form, const TFormDescription &D, int Width, int Height)
-    : Form(Form), Background(CreateSolidBrush(D.Color)) {
+    : Form(Form), Colour(D.Color), Background(CreateSolidBrush(D.Color)) {
   RegisterFormClass(Procedure);
   Window = CreateWindowExW(0, FormClass, Widen(D.Caption).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                            D.Left, D.Top, Width, Height, nullptr, nullptr, Instance(), this);
@@ -213,10 +214,11 @@ void TFormWindow::Paint() {
   HDC Dc = BeginPaint(Window, &Paint);
   // The DC is the window's own, the canvas's too: what is set here goes.
   const int Saved = SaveDC(Dc);
-  // The pictures, in creation order; the form's colour wherever none lies.
+  // The pictures' controls, in creation order; the form's colour wherever
+  // none lies.
   for (TControl *Control : Form.Controls())
     if (auto *Image = dynamic_cast<TImage *>(Control)) {
-      const RECT Area = PaintPicture(Dc, *Image, Paint.rcPaint);
+      const RECT Area = PaintPicture(Dc, *Image, Paint.rcPaint, Colour, Background);
       ExcludeClipRect(Dc, Area.left, Area.top, Area.right, Area.bottom);
     }
   FillRect(Dc, &Paint.rcPaint, Background);

@@ -32,7 +32,8 @@ private:
   void Paint();
 
   TForm &Form;
-  HBRUSH Background = nullptr; // the form's colour
+  TColor Colour;               // the form's
+  HBRUSH Background = nullptr; // a brush of it
   // The client area's accessible object, once a client has asked for it.
   TFormAccessible *Accessible = nullptr;
 };

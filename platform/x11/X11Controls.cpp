@@ -140,100 +140,81 @@ class TImageWidget : public Fl_Widget {
 public:
   explicit TImageWidget(TImage &Owner) : Fl_Widget(0, 0, 1, 1), Image(Owner) {}
 
+  // Only the part the repaint needs goes to the server, stretched as it is
+  // sent, a strip of rows at a time: no stretched copy is kept.
   void draw() override {
-    Source = Image.PictureToPaint(); // decoded at the first paint, kept for later ones
-    if (!Source) {
-      fl_rectf(x(), y(), w(), h(), color()); // nothing to show: the form's colour
-      return;
-    }
-    // Only the part the repaint needs goes to the server, stretched as it
-    // is sent, a strip of rows at a time: no stretched copy is kept.
+    const std::vector<std::uint8_t> *Source = Image.PictureToPaint(); // decoded at the first paint
+    const TPictureRows Rows =
+        Source ? TPictureRows{Source->data(), Image.Picture->Width(), Image.Picture->Height()} : TPictureRows{};
     int Cx, Cy, Cw, Ch;
     fl_clip_box(x(), y(), w(), h(), Cx, Cy, Cw, Ch);
-    if (Cw <= 0 || Ch <= 0)
+    const TArea Seen{Cx, Cy, Cw, Ch};
+    uchar R, G, B;
+    Fl::get_color(color(), R, G, B); // the form's
+    const TStretchedPicture Picture(Rows, w(), h(), Image.Stretch,
+                                    {Seen.Left - x(), Seen.Top - y(), Seen.Width, Seen.Height},
+                                    TColor{R} | TColor{G} << 8 | TColor{B} << 16);
+    const TArea Clip = Picture.Clip();
+    if (Clip.Empty())
       return;
-    const int Sw = Image.Picture->Width();
-    const int Tw = Image.Stretch ? w() : Sw; // unstretched: the picture at its own size
-    Column.resize(static_cast<std::size_t>(Cw));
-    for (int I = 0; I < Cw; ++I) {
-      const int X = Cx - x() + I;
-      Column[I] = X < Tw ? StretchedFrom(X, Sw, Tw) : -1;
-    }
-    OffsetY = Cy - y();
-
     static const std::optional<TPixelLayout> Screen = ScreenLayout();
+    const TPixelLayout L = Screen ? *Screen : MemoryRgbx;
+    const auto Device = [L](std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+      return std::uint32_t{Red} << L.RedShift | std::uint32_t{Green} << L.GreenShift |
+             std::uint32_t{Blue} << L.BlueShift;
+    };
+    const int Left = x() + Clip.Left, Top = y() + Clip.Top;
     if (!Screen) {
-      Layout = MemoryRgbx;
-      fl_draw_image(DrawRow, this, Cx, Cy, Cw, Ch, 4);
+      // Other screens: FLTK converts each row as it sends it.
+      Strip.resize(std::size_t(Clip.Width));
+      TRowSource<decltype(Device)> Row{Picture, Device, Strip};
+      fl_draw_image(decltype(Row)::Draw, &Row, Left, Top, Clip.Width, Clip.Height, 4);
       return;
     }
-    Layout = *Screen;
-    const int StripRows = std::max(1, 16384 / Cw);
-    Strip.resize(std::size_t(Cw) * std::min(StripRows, Ch));
-    for (int Y = 0; Y < Ch; Y += StripRows) {
-      const int Rows = std::min(StripRows, Ch - Y);
-      for (int R = 0; R < Rows; ++R)
-        FillRow(Y + R, Strip.data() + std::size_t(R) * Cw);
-      XImage Pixels{};
-      Pixels.width = Cw;
-      Pixels.height = Rows;
-      Pixels.format = ZPixmap;
-      Pixels.data = reinterpret_cast<char *>(Strip.data());
-      Pixels.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-      Pixels.bitmap_unit = Pixels.bitmap_pad = Pixels.bits_per_pixel = 32;
-      Pixels.bitmap_bit_order = Pixels.byte_order;
-      Pixels.depth = fl_visual->depth;
-      Pixels.bytes_per_line = Cw * 4;
-      Pixels.red_mask = fl_visual->visual->red_mask;
-      Pixels.green_mask = fl_visual->visual->green_mask;
-      Pixels.blue_mask = fl_visual->visual->blue_mask;
-      XInitImage(&Pixels);
-      XPutImage(fl_display, fl_window, fl_gc, &Pixels, 0, 0, Cx, Cy + Y, Cw, Rows);
+    const int StripRows = std::max(1, 16384 / Clip.Width);
+    Strip.resize(std::size_t(Clip.Width) * std::min(StripRows, Clip.Height));
+    for (int Y = 0; Y < Clip.Height; Y += StripRows) {
+      const int Count = std::min(StripRows, Clip.Height - Y);
+      Picture.Fill(Y, Count, Device, Strip.data(), std::size_t(Clip.Width));
+      PutStrip(Left, Top + Y, Clip.Width, Count);
     }
   }
 
 private:
-  // Fills Out with the clip box's row Y (counted from its top), by dropping
-  // or repeating source rows and columns; black past the picture.
-  void FillRow(int Y, std::uint32_t *Out) const {
-    const TJPEGImage &Picture = *Image.Picture;
-    const int Sh = Picture.Height(), Row = Y + OffsetY;
-    const int Th = Image.Stretch ? h() : Sh;
-    if (Row >= Th) {
-      std::fill_n(Out, Column.size(), 0);
-      return;
+  // fl_draw_image's way in: row Y of the clip from its column X.
+  template <class TDeviceOf> struct TRowSource {
+    const TStretchedPicture &Picture;
+    TDeviceOf Device;
+    std::vector<std::uint32_t> &Row;
+    static void Draw(void *Data, int X, int Y, int W, std::uint8_t *Buffer) {
+      auto &Self = *static_cast<TRowSource *>(Data);
+      Self.Picture.Fill(Y, 1, Self.Device, Self.Row.data(), Self.Row.size());
+      std::memcpy(Buffer, Self.Row.data() + X, std::size_t(W) * 4);
     }
-    const std::uint8_t *From =
-        Source->data() + std::size_t(StretchedFrom(Row, Sh, Th)) * Picture.Width() * 3;
-    const TPixelLayout L = Layout;
-    for (const int Sx : Column) {
-      if (Sx < 0) {
-        *Out++ = 0;
-        continue;
-      }
-      const std::uint8_t *P = From + std::size_t(Sx) * 3;
-      *Out++ = std::uint32_t{P[0]} << L.RedShift | std::uint32_t{P[1]} << L.GreenShift |
-               std::uint32_t{P[2]} << L.BlueShift;
-    }
-  }
+  };
 
-  // fl_draw_image's way in: row Y of the clip box from its column X.
-  static void DrawRow(void *Data, int X, int Y, int W, std::uint8_t *Buffer) {
-    auto &Self = *static_cast<TImageWidget *>(Data);
-    Self.Strip.resize(Self.Column.size());
-    Self.FillRow(Y, Self.Strip.data());
-    std::memcpy(Buffer, Self.Strip.data() + X, std::size_t(W) * 4);
+  // Sends the strip's first Rows rows of Width pixels, the screen's own
+  // layout, to (X, Y) of the window.
+  void PutStrip(int X, int Y, int Width, int Rows) {
+    XImage Pixels{};
+    Pixels.width = Width;
+    Pixels.height = Rows;
+    Pixels.format = ZPixmap;
+    Pixels.data = reinterpret_cast<char *>(Strip.data());
+    Pixels.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    Pixels.bitmap_unit = Pixels.bitmap_pad = Pixels.bits_per_pixel = 32;
+    Pixels.bitmap_bit_order = Pixels.byte_order;
+    Pixels.depth = fl_visual->depth;
+    Pixels.bytes_per_line = Width * 4;
+    Pixels.red_mask = fl_visual->visual->red_mask;
+    Pixels.green_mask = fl_visual->visual->green_mask;
+    Pixels.blue_mask = fl_visual->visual->blue_mask;
+    XInitImage(&Pixels);
+    XPutImage(fl_display, fl_window, fl_gc, &Pixels, 0, 0, X, Y, Width, Rows);
   }
 
   TImage &Image;
-  // Valid during draw() only: the decoded picture, the source column of
-  // every column of the clip box (-1 past the picture), the clip box's top
-  // row in the widget, the pixel layout being filled, a strip of rows.
-  const std::vector<std::uint8_t> *Source = nullptr;
-  std::vector<int> Column;
-  int OffsetY = 0;
-  TPixelLayout Layout{};
-  std::vector<std::uint32_t> Strip;
+  std::vector<std::uint32_t> Strip; // a strip of rows, kept from one paint to the next
 };
 
 TImage::TImage(TComponent *Owner)
