@@ -134,21 +134,33 @@ constexpr TPixelLayout MemoryRgbx = std::endian::native == std::endian::little
                                         ? TPixelLayout{0, 8, 16}
                                         : TPixelLayout{24, 16, 8};
 
+// The part of Window the screen shows, in the window's own coordinates:
+// the X server keeps nothing of the rest, and exposes it when it comes on
+// the screen. A window may be far larger than the screen (up to 65,535
+// pixels a side); a repaint of only this part costs what the screen's size
+// costs.
+TArea OnScreen(const Fl_Window &Window) {
+  const TArea Screen{-Window.x_root(), -Window.y_root(), DisplayWidth(fl_display, fl_screen),
+                     DisplayHeight(fl_display, fl_screen)};
+  return Intersection({0, 0, Window.w(), Window.h()}, Screen);
+}
+
 } // namespace
 
 class TImageWidget : public Fl_Widget {
 public:
   explicit TImageWidget(TImage &Owner) : Fl_Widget(0, 0, 1, 1), Image(Owner) {}
 
-  // Only the part the repaint needs goes to the server, stretched as it is
-  // sent, a strip of rows at a time: no stretched copy is kept.
+  // Only the part the repaint needs that the screen shows goes to the
+  // server, stretched as it is sent, a strip of rows at a time: no stretched
+  // copy is kept.
   void draw() override {
     const std::vector<std::uint8_t> *Source = Image.PictureToPaint(); // decoded at the first paint
     const TPictureRows Rows =
         Source ? TPictureRows{Source->data(), Image.Picture->Width(), Image.Picture->Height()} : TPictureRows{};
     int Cx, Cy, Cw, Ch;
     fl_clip_box(x(), y(), w(), h(), Cx, Cy, Cw, Ch);
-    const TArea Seen{Cx, Cy, Cw, Ch};
+    const TArea Seen = Intersection({Cx, Cy, Cw, Ch}, OnScreen(*window()));
     uchar R, G, B;
     Fl::get_color(color(), R, G, B); // the form's
     const TStretchedPicture Picture(Rows, w(), h(), Image.Stretch,

@@ -64,6 +64,10 @@ TNearestFrame NearestFrame(const std::vector<TPicture> &Frames, const TPicture &
 }
 
 TPicture StretchedPictureOf(const std::string &File, int Width, int Height) {
+  return StretchedPictureOf(File, Width, Height, {0, 0, Width, Height});
+}
+
+TPicture StretchedPictureOf(const std::string &File, int Width, int Height, const TRect &Part) {
   // Decoded by the program's own decoder (its output is checked against
   // djpeg's in the platform tests), once per file. What this checks is the
   // rest of the way to the screen: stretch and transport.
@@ -77,9 +81,13 @@ TPicture StretchedPictureOf(const std::string &File, int Width, int Height) {
     TJPEGImage Image(Data);
     Found = Pictures.emplace(File, PictureOfRgb(Image.Bitmap().data(), Image.Width(), Image.Height())).first;
   }
-  return StretchedByRule(Found->second, Width, Height);
+  return StretchedByRule(Found->second, Width, Height, Part);
 }
 
 TPicture StretchedPicture(int Width, int Height) {
   return StretchedPictureOf(TAMBOREL_BACKGROUND_FILE, Width, Height);
+}
+
+TPicture StretchedPicture(int Width, int Height, const TRect &Part) {
+  return StretchedPictureOf(TAMBOREL_BACKGROUND_FILE, Width, Height, Part);
 }

@@ -47,8 +47,11 @@ TNearestFrame NearestFrame(const std::vector<TPicture> &Frames, const TPicture &
 // The embedded photograph decoded and stretched to Width x Height, as the
 // window shows it when nothing has been drawn.
 TPicture StretchedPicture(int Width, int Height);
+// Only Part of it, for windows too large to hold whole.
+TPicture StretchedPicture(int Width, int Height, const TRect &Part);
 
 // Any JPEG file as the window shows it: decoded (a file cut short gives what
 // was decoded, the rest grey) and stretched to Width x Height. Throws when the
 // file cannot be read or decoded.
 TPicture StretchedPictureOf(const std::string &File, int Width, int Height);
+TPicture StretchedPictureOf(const std::string &File, int Width, int Height, const TRect &Part);

@@ -104,11 +104,15 @@ std::string DescribeDifferences(const TPicture &Expected, const TPicture &Actual
 }
 
 TPicture StretchedByRule(const TPicture &Picture, int Width, int Height) {
-  TPicture Stretched{Width, Height, std::vector<TColor>(static_cast<std::size_t>(Width) * Height)};
-  for (int Y = 0; Y < Height; ++Y)
-    for (int X = 0; X < Width; ++X)
-      Stretched.At(X, Y) = Picture.At(static_cast<int>(std::int64_t{X} * Picture.Width / Width),
-                                      static_cast<int>(std::int64_t{Y} * Picture.Height / Height));
+  return StretchedByRule(Picture, Width, Height, {0, 0, Width, Height});
+}
+
+TPicture StretchedByRule(const TPicture &Picture, int Width, int Height, const TRect &Part) {
+  TPicture Stretched{Part.Width, Part.Height, std::vector<TColor>(static_cast<std::size_t>(Part.Width) * Part.Height)};
+  for (int Y = 0; Y < Part.Height; ++Y)
+    for (int X = 0; X < Part.Width; ++X)
+      Stretched.At(X, Y) = Picture.At(static_cast<int>(std::int64_t{Part.Left + X} * Picture.Width / Width),
+                                      static_cast<int>(std::int64_t{Part.Top + Y} * Picture.Height / Height));
   return Stretched;
 }
 

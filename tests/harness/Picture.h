@@ -67,6 +67,9 @@ std::string DescribeDifferences(const TPicture &Expected, const TPicture &Actual
 // and columns: target pixel (x, y) shows source pixel
 // (floor(x * source width / Width), floor(y * source height / Height)).
 TPicture StretchedByRule(const TPicture &Picture, int Width, int Height);
+// Only Part of it (inside Width x Height), the rest never made: a window
+// may be far larger than any picture a test can hold.
+TPicture StretchedByRule(const TPicture &Picture, int Width, int Height, const TRect &Part);
 
 // A binary PPM file (P6, 8-bit), as djpeg, ImageMagick and WritePpm write
 // them, comments between the fields allowed; none when the file cannot be

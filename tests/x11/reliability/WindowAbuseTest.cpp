@@ -3,9 +3,11 @@
 // it. The program must take each quietly, and the next tick draws the
 // figures whole again over the picture as it is repainted for the new size.
 
+#include "ProcessFigures.h"
 #include "WindowTest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -127,6 +129,59 @@ TEST_F(TWindowAbuse, ResizingIconifyingAndCoveringWhileAnimating) {
   ExpectFiguresWholeOver(Normal, Client.Width, Client.Height);
   ExpectRunningAndQuiet("covering and uncovering");
 
+  CloseAndExpectCleanExit();
+}
+
+// Windows far larger than the screen, to the largest X allows: a repaint
+// costs what the screen shows, whatever the window's size, so the ticks keep
+// coming and the program stays nearly idle. Repainting all of the picture's
+// control there sent rows of 65,535 pixels, 65,535 of them, and held the
+// ticks for seconds.
+TEST_F(TWindowAbuse, AWindowFarLargerThanTheScreenCostsOnlyWhatShows) {
+  ClickButton(Button2);
+  const std::vector<TPicture> Frames = TickFrames(Background, ChildWindows);
+  ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return FrameShown(Frames, Now, ChildWindows).has_value(); },
+                      ChangeTimeout, "the first tick"));
+  for (const int Side : {65000, 65535}) {
+    SCOPED_TRACE(std::to_string(Side) + " pixels square");
+    const std::optional<std::uint64_t> CpuBefore = CpuNanoseconds(Program->Pid());
+    const auto Start = std::chrono::steady_clock::now();
+    Resize(Side, Side);
+    ASSERT_TRUE(::WaitFor(
+        [&] {
+          const std::optional<TWindowInfo> Now = Session->Info(TopLevel);
+          return Now && Now->Area.Width == Side && Now->Area.Height == Side;
+        },
+        ChangeTimeout));
+    const TRect Visible = VisiblePart();
+    const std::vector<TRect> Buttons = Holes();
+    const std::vector<TPicture> Big = TickFrames(StretchedPicture(Side, Side, Visible), Buttons);
+    // Ticks one after another over the picture repainted for the new size.
+    constexpr int TicksToSee = 6;
+    int Seen = 0;
+    std::optional<int> Last;
+    ::WaitFor(
+        [&] {
+          const std::optional<TPicture> Shot = Session->Screenshot(TopLevel, Visible);
+          const std::optional<int> Frame = Shot ? FrameShown(Big, *Shot, Buttons) : std::nullopt;
+          if (Frame && Frame != Last) {
+            ++Seen;
+            Last = Frame;
+          }
+          return Seen >= TicksToSee || !Program->Running();
+        },
+        ChangeTimeout);
+    const std::optional<std::uint64_t> CpuAfter = CpuNanoseconds(Program->Pid());
+    const double Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    ASSERT_TRUE(Program->Running()) << "exit status " << Program->ExitStatus().value_or(-1);
+    EXPECT_GE(Seen, TicksToSee) << "ticks shown over the repainted picture within " << ChangeTimeout.count()
+                                << " ms";
+    ASSERT_TRUE(CpuBefore && CpuAfter);
+    const double Cpu = double(*CpuAfter - *CpuBefore) / 1e9;
+    EXPECT_LT(Cpu, 0.1 * Wall) << "the program ran " << Cpu << " s in the " << Wall
+                               << " s from the resize to its " << TicksToSee << "th tick";
+    ExpectRunningAndQuiet(std::to_string(Side) + " x " + std::to_string(Side));
+  }
   CloseAndExpectCleanExit();
 }
 
