@@ -5,7 +5,7 @@
 
 void TWindowCanvas::SetPixel(int X, int Y, TColor Color) {
   if (static_cast<unsigned>(X) >= static_cast<unsigned>(Window.Width()) ||
-      static_cast<unsigned>(Y) >= static_cast<unsigned>(Window.Height()) || Window.OnButton(X, Y))
+      static_cast<unsigned>(Y) >= static_cast<unsigned>(Window.Height()) || Window.Covered().Contains(X, Y))
     return;
   Window.Write(X, Y, DeviceColour(Color));
 }

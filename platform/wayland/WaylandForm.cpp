@@ -70,6 +70,7 @@ void DrawButtonFace(TWindow &Window, const TArea &B, const std::string &Caption,
 void TFormWindow::Layout() {
   Resize(Form.FWidth, Form.FHeight, DeviceColour(FormColour));
   Form.ClientResized(Width(), Height());
+  CoverButtons();
   for (TControl *Control : Form.Controls())
     Paint(*Control);
 }
@@ -109,7 +110,11 @@ TButton *TFormWindow::ButtonAt(int X, int Y) const {
   return Found;
 }
 
-bool TFormWindow::OnButton(int X, int Y) const { return ButtonAt(X, Y) != nullptr; }
+void TFormWindow::CoverButtons() {
+  FCovered.Clear();
+  for (TButton *Button : FButtons)
+    FCovered.Add(Button->Handle().Bounds);
+}
 
 void TFormWindow::Focus(TButton *Button) {
   if (Button == FFocused)
@@ -129,6 +134,7 @@ void TFormWindow::Adopt(TControl &Control) {
 
 void TFormWindow::Forget(const TControl &Control) {
   std::erase(FButtons, &Control);
+  CoverButtons();
   // Controls go only with their form: the window leaves the bus first, so
   // the bridge keeps nothing of a control that is gone.
   CloseAccessible();

@@ -4,6 +4,7 @@
 
 #include "WaylandAccessibility.h"
 #include "Window.h"
+#include "platform/TCoveredAreas.h"
 #include "platform/TForm.h"
 
 #include <memory>
@@ -23,8 +24,9 @@ public:
   void Layout();
   // Paints Control (a button's face, the picture) and shows it.
   void Repaint(TControl &Control);
-  // Whether (X, Y) lies on a button: the canvas's writes leave those alone.
-  bool OnButton(int X, int Y) const;
+  // Where the buttons lie, as they were last laid out: the canvas's writes
+  // leave those alone.
+  const TCoveredAreas &Covered() const { return FCovered; }
 
   // Control is on the form; Forget: it is going, the window no longer
   // points at it.
@@ -65,9 +67,11 @@ private:
   TButton *FPressed = nullptr;
   std::unique_ptr<TWaylandAccessible> Accessible; // the frame, while shown
   std::vector<std::pair<const TControl *, std::unique_ptr<TWaylandAccessible>>> ControlsAccessible;
-  // The form's buttons in its order: the canvas asks OnButton for every
-  // pixel it writes, too often to sort the form's components each time.
+  // The form's buttons in its order, for the pointer's presses, and their
+  // areas for the canvas, which asks for every pixel it writes.
   std::vector<TButton *> FButtons;
+  TCoveredAreas FCovered;
+  void CoverButtons();
 };
 
 // Draws a button's face: the raised frame (sunken while Pressed), the

@@ -6,6 +6,7 @@
 // child windows.
 
 #include "platform/TCanvas.h"
+#include "platform/TCoveredAreas.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,9 +20,8 @@ public:
   void SetPixel(int X, int Y, TColor Color) override {
     if (static_cast<unsigned>(X) < static_cast<unsigned>(Width) &&
         static_cast<unsigned>(Y) < static_cast<unsigned>(Height)) {
-      const std::size_t I = static_cast<std::size_t>(Y) * Width + X;
-      if (!Covered[I]) {
-        Pixels[I] = Opaque(Color);
+      if (!Covered.Contains(X, Y)) {
+        Pixels[static_cast<std::size_t>(Y) * Width + X] = Opaque(Color);
         Changed = true;
       }
     }
@@ -30,10 +30,6 @@ public:
   // In memory, little-endian, 0xAABBGGRR is the bytes R, G, B, A: a TColor
   // (0x00BBGGRR) with its alpha set.
   static constexpr std::uint32_t Opaque(TColor Color) { return Color | 0xFF000000u; }
-
-  // Drops the writes that fall in the rectangle from now on (a button lies there).
-  void Cover(int Left, int Top, int Width, int Height);
-  void UncoverAll();
 
   // Puts the buffer on the page when something changed since the last put.
   void Put();
@@ -45,9 +41,11 @@ public:
   // directly, under the buttons too, and calls Invalidate.
   std::vector<std::uint32_t> Pixels;
   void Invalidate() { Changed = true; }
+  // Where the buttons lie: the writes that fall there are dropped. The form's
+  // window keeps it up to date.
+  TCoveredAreas Covered;
 
 private:
   const void *Form;
-  std::vector<std::uint8_t> Covered; // per pixel: under a button
   bool Changed = false;              // Pixels differ from what the page shows
 };

@@ -58,10 +58,10 @@ void TFormWindow::Remove(TControl &Control) {
 void TFormWindow::CoverButtons() {
   if (!Canvas)
     return;
-  Canvas->UncoverAll();
+  Canvas->Covered.Clear();
   for (TControl *Control : Form.Controls())
     if (const TControlHandle &H = Control->Handle(); H.Element)
-      Canvas->Cover(H.Left, H.Top, H.Width, H.Height);
+      Canvas->Covered.Add({H.Left, H.Top, H.Width, H.Height});
 }
 
 void TFormWindow::Paint() {
