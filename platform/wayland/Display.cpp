@@ -2,7 +2,6 @@
 
 #include "Display.h"
 
-#include "Window.h"
 #include "platform/Exception.h"
 
 #include "fractional-scale-v1-client.h"
@@ -27,6 +26,7 @@ namespace {
 
 TDisplay Connection;
 bool Connected = false;
+std::vector<TSurfaceEvents *> Surfaces;
 std::map<const void *, TTimerSource> Timers;
 struct TFdSource {
   short Events = 0;
@@ -58,8 +58,8 @@ void OutputName(void *, wl_output *, const char *) {}
 void OutputScale(void *, wl_output *Output, std::int32_t Factor) {
   Connection.OutputScales[Output] = std::max(1, Factor);
   // Windows on that output take the new scale.
-  for (TWindow *Window : TWindow::All())
-    Window->OutputsChanged();
+  for (TSurfaceEvents *Surface : Surfaces)
+    Surface->OutputsChanged();
 }
 constexpr wl_output_listener OutputListener = [] {
   wl_output_listener L{};
@@ -74,17 +74,16 @@ constexpr wl_output_listener OutputListener = [] {
 
 // ---- the pointer: a press and a release on the same window make a click ----
 
-TWindow *WindowOf(wl_surface *Surface) {
+TSurfaceEvents *WindowOf(wl_surface *Surface) {
   if (!Surface)
     return nullptr;
-  for (TWindow *Window : TWindow::All())
-    if (Window->Surface() == Surface)
-      return Window;
+  for (TSurfaceEvents *Ours : Surfaces)
+    if (Ours->Surface() == Surface)
+      return Ours;
   return nullptr;
 }
 
-void PointerEnter(void *, wl_pointer *, std::uint32_t Serial, wl_surface *Surface, wl_fixed_t X, wl_fixed_t Y) {
-  Connection.LastSerial = Serial;
+void PointerEnter(void *, wl_pointer *, std::uint32_t, wl_surface *Surface, wl_fixed_t X, wl_fixed_t Y) {
   Connection.PointerWindow = WindowOf(Surface);
   Connection.PointerX = wl_fixed_to_double(X);
   Connection.PointerY = wl_fixed_to_double(Y);
@@ -94,17 +93,10 @@ void PointerMotion(void *, wl_pointer *, std::uint32_t, wl_fixed_t X, wl_fixed_t
   Connection.PointerX = wl_fixed_to_double(X);
   Connection.PointerY = wl_fixed_to_double(Y);
 }
-void PointerButton(void *, wl_pointer *, std::uint32_t Serial, std::uint32_t, std::uint32_t Button,
-                   std::uint32_t State) {
-  Connection.LastSerial = Serial;
-  if (Button != BTN_LEFT || !Connection.PointerWindow)
-    return;
-  TWindow &Window = *Connection.PointerWindow;
-  const int X = Window.DeviceLength(Connection.PointerX), Y = Window.DeviceLength(Connection.PointerY);
-  if (State == WL_POINTER_BUTTON_STATE_PRESSED)
-    Window.PointerPressed(X, Y);
-  else
-    Window.PointerReleased(X, Y);
+void PointerButton(void *, wl_pointer *, std::uint32_t, std::uint32_t, std::uint32_t Button, std::uint32_t State) {
+  if (Button == BTN_LEFT && Connection.PointerWindow)
+    Connection.PointerWindow->PointerButton(Connection.PointerX, Connection.PointerY,
+                                            State == WL_POINTER_BUTTON_STATE_PRESSED);
 }
 void PointerAxis(void *, wl_pointer *, std::uint32_t, std::uint32_t, wl_fixed_t) {}
 void PointerFrame(void *, wl_pointer *) {}
@@ -143,14 +135,11 @@ void KeyboardKeymap(void *, wl_keyboard *, std::uint32_t Format, std::int32_t Fd
   Connection.KeymapText.assign(Text, strnlen(Text, Size));
   munmap(Map, Size);
 }
-void KeyboardEnter(void *, wl_keyboard *, std::uint32_t Serial, wl_surface *Surface, wl_array *) {
-  Connection.LastSerial = Serial;
+void KeyboardEnter(void *, wl_keyboard *, std::uint32_t, wl_surface *Surface, wl_array *) {
   Connection.KeyboardWindow = WindowOf(Surface);
 }
 void KeyboardLeave(void *, wl_keyboard *, std::uint32_t, wl_surface *) { Connection.KeyboardWindow = nullptr; }
-void KeyboardKey(void *, wl_keyboard *, std::uint32_t Serial, std::uint32_t Time, std::uint32_t Key,
-                 std::uint32_t State) {
-  Connection.LastSerial = Serial;
+void KeyboardKey(void *, wl_keyboard *, std::uint32_t, std::uint32_t Time, std::uint32_t Key, std::uint32_t State) {
   if (Connection.OfferKey && Connection.KeyboardWindow &&
       Connection.OfferKey(Key + 8, State == WL_KEYBOARD_KEY_STATE_PRESSED, Time))
     return;
@@ -258,6 +247,21 @@ constexpr wl_registry_listener RegistryListener = [] {
 
 TDisplay *Wayland() { return Connected ? &Connection : nullptr; }
 
+void AddSurface(TSurfaceEvents &Surface) { Surfaces.push_back(&Surface); }
+
+void RemoveSurface(TSurfaceEvents &Surface) {
+  std::erase(Surfaces, &Surface);
+  for (TSurfaceEvents **Held : {&Connection.PointerWindow, &Connection.KeyboardWindow, &Connection.ModalWindow})
+    if (*Held == &Surface)
+      *Held = nullptr;
+}
+
+void ShowAllChanges() {
+  for (TSurfaceEvents *Surface : Surfaces)
+    Surface->ShowChanges();
+  FlushDisplay();
+}
+
 xkb_state *Keys() {
   if (Connection.KeymapText.empty())
     return Connection.KeyState;
@@ -318,7 +322,7 @@ void RunLoopOnce(int TimeoutMs) {
   while (wl_display_prepare_read(D) != 0)
     if (wl_display_dispatch_pending(D) < 0)
       ConnectionLost();
-  FlushDisplay();
+  ShowAllChanges(); // what the events handled above changed, and what was queued
   std::vector<pollfd> Fds{{wl_display_get_fd(D), POLLIN, 0}};
   std::vector<const void *> Owners;
   for (const auto &[Owner, Source] : Timers) {
@@ -361,4 +365,5 @@ void RunLoopOnce(int TimeoutMs) {
     const std::function<void()> ReadyNow = Found->second.Ready;
     ReadyNow();
   }
+  ShowAllChanges();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The connection to the Wayland compositor: the globals the program binds,
 // the seat's pointer and keyboard, and one turn of the event loop, which
-// waits on the connection and the timers together.
+// waits on the connection and the timers together. The connection knows our
+// windows only as the surfaces its events go to (TSurfaceEvents).
 
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
 #include <functional>
@@ -16,11 +18,32 @@ struct xdg_wm_base;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
 struct zxdg_decoration_manager_v1;
-struct xkb_context;
-struct xkb_keymap;
-struct xkb_state;
 
-class TWindow;
+struct TKeyModifiers {
+  bool Shift = false;
+  bool Other = false; // Control, Alt or the logo key
+};
+
+// A surface of ours, as the connection's events reach it: a window registers
+// itself (AddSurface) for as long as it lives.
+class TSurfaceEvents {
+public:
+  virtual wl_surface *Surface() const = 0;
+  // The left button went down (or up) with the pointer at (X, Y), in
+  // surface units.
+  virtual void PointerButton(double X, double Y, bool Pressed) = 0;
+  // A key went down while the surface had the keyboard, or a box of ours
+  // was open.
+  virtual void KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) = 0;
+  // The outputs' scales changed.
+  virtual void OutputsChanged() = 0;
+  // What the events handled so far changed shows now, in one commit; nothing
+  // when nothing changed.
+  virtual void ShowChanges() = 0;
+
+protected:
+  ~TSurfaceEvents() = default;
+};
 
 struct TDisplay {
   wl_display *Display = nullptr;
@@ -39,15 +62,15 @@ struct TDisplay {
   wl_keyboard *Keyboard = nullptr;
   std::map<wl_output *, int> OutputScales; // each output's integer scale
 
-  // The window under the pointer and its place there, in surface units; the
-  // window with the keyboard focus.
-  TWindow *PointerWindow = nullptr;
+  // The surface under the pointer and its place there, in surface units;
+  // the surface with the keyboard focus.
+  TSurfaceEvents *PointerWindow = nullptr;
   double PointerX = 0, PointerY = 0;
-  TWindow *KeyboardWindow = nullptr;
-  // The message box open now: keys typed into any of our windows go to it,
-  // as a modal box takes them from its owner on other window systems.
-  TWindow *ModalWindow = nullptr;
-  std::uint32_t LastSerial = 0;
+  TSurfaceEvents *KeyboardWindow = nullptr;
+  // The message box open now, null while none is: keys typed into any of our
+  // windows go to it, as a modal box takes them from its owner on other
+  // window systems, and the form takes no input.
+  TSurfaceEvents *ModalWindow = nullptr;
 
   // While assistive technologies listen: each key goes to them first (its
   // X keycode, the evdev code + 8), and one they consume goes no further.
@@ -67,6 +90,15 @@ xkb_state *Keys();
 
 // The connection, once Connect has made it; nullptr before.
 TDisplay *Wayland();
+
+// Surface's events go to it from now on; until Remove, which also forgets
+// it as the pointer's, the keyboard's or the open box.
+void AddSurface(TSurfaceEvents &Surface);
+void RemoveSurface(TSurfaceEvents &Surface);
+
+// Every surface shows what changed (ShowChanges), and the requests go:
+// the end of the handling of every event, once per turn of the loop.
+void ShowAllChanges();
 
 // Connects to the compositor named by WAYLAND_DISPLAY and binds what the
 // program needs. Throws Exception when there is none, or it lacks a shell,
@@ -88,7 +120,8 @@ void WatchFd(int Fd, short Events, std::function<void()> Ready);
 void UnwatchFd(int Fd);
 
 // One turn of the loop: sends what is queued, waits at most TimeoutMs (-1:
-// until something happens) for events or a timer, and handles them. A lost
+// until something happens) for events or a timer, and handles them; what
+// they changed then shows, one commit a surface (ShowAllChanges). A lost
 // connection ends the program with one line on stderr, as a lost X server
 // does.
 void RunLoopOnce(int TimeoutMs);

@@ -10,8 +10,4 @@ void TWindowCanvas::SetPixel(int X, int Y, TColor Color) {
   Window.Write(X, Y, DeviceColour(Color));
 }
 
-void TWindowCanvas::Flush() {
-  for (TWindow *Window : TWindow::All())
-    Window->Present();
-  FlushDisplay();
-}
+void TWindowCanvas::Flush() { ShowAllChanges(); }

@@ -110,7 +110,7 @@ bool TWaylandAccessible::Focused() const {
   // Keys typed into any window of ours go to the message box while one is
   // open, else to the window with the keyboard focus.
   const TDisplay &D = *Wayland();
-  const TWindow *TakesKeys = D.KeyboardWindow && D.ModalWindow ? D.ModalWindow : D.KeyboardWindow;
+  const TSurfaceEvents *TakesKeys = D.KeyboardWindow && D.ModalWindow ? D.ModalWindow : D.KeyboardWindow;
   return Focusable() && TakesKeys == &Window && IsFocused && IsFocused();
 }
 

@@ -46,20 +46,15 @@ public:
     PaintOk();
   }
 
-  void ScaleChanged() override {
-    Layout();
-    Present();
-  }
+  void ScaleChanged() override { Layout(); }
   void PointerPressed(int X, int Y) override {
     Pressed = Ok.Contains(X, Y);
     PaintOk();
-    Present();
   }
   void PointerReleased(int X, int Y) override {
     const bool Click = Pressed && Ok.Contains(X, Y);
     Pressed = false;
     PaintOk();
-    Present();
     if (Click)
       Done = true;
   }
@@ -185,12 +180,8 @@ bool TApplication::ShowMessageBox(const std::string &Message) {
   Box.Layout();
   // Boxes open one at a time (ShowPending): this one is the modal one until
   // it closes.
-  ++TFormWindow::ModalDepth;
   D->ModalWindow = &Box;
-  const auto Closed = [D] {
-    --TFormWindow::ModalDepth;
-    D->ModalWindow = nullptr;
-  };
+  const auto Closed = [D] { D->ModalWindow = nullptr; };
   try {
     Box.Map();
     TMessageBoxAccessible Alert(Box, Title);

@@ -23,7 +23,7 @@ TButton::TButton(TComponent *Owner) : TControl(Owner, std::make_unique<TControlH
 void TButton::SetCaption(const std::string &Caption) {
   FCaption = Caption;
   if (Handle().Window && Handle().Window->Mapped())
-    Handle().Window->Repaint(*this);
+    Handle().Window->PaintButton(*this);
   if (Handle().Window)
     Handle().Window->CaptionChanged(*this);
 }

@@ -16,6 +16,10 @@
 
 namespace {
 
+// While a message box is open the form takes no input, as with the other
+// window systems' modal boxes.
+bool BoxOpen() { return Wayland()->ModalWindow != nullptr; }
+
 // The DPI a scale in 120ths lays a form out at: 96 is a scale of 1.
 int PixelsPerInchAt(int Scale120) { return static_cast<int>(std::lround(96.0 * Scale120 / 120)); }
 
@@ -75,26 +79,26 @@ void TFormWindow::Layout() {
     Paint(*Control);
 }
 
-void TFormWindow::Repaint(TControl &Control) {
-  Paint(Control);
-  Present();
+void TFormWindow::Paint(TControl &Control) {
+  if (auto *Button = dynamic_cast<TButton *>(&Control))
+    PaintButton(*Button);
+  else if (auto *Image = dynamic_cast<TImage *>(&Control))
+    PaintPicture(*Image);
 }
 
-void TFormWindow::Paint(TControl &Control) {
-  const TControlHandle &H = Control.Handle();
-  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
-    DrawButtonFace(*this, H.Bounds, Button->Caption(), H.Font, H.Pressed, Button == FFocused);
-    return;
-  }
-  auto *Image = dynamic_cast<TImage *>(&Control);
-  if (!Image)
-    return;
+void TFormWindow::PaintButton(TButton &Button) {
+  const TControlHandle &H = Button.Handle();
+  DrawButtonFace(*this, H.Bounds, Button.Caption(), H.Font, H.Pressed, &Button == FFocused);
+}
+
+void TFormWindow::PaintPicture(TImage &Image) {
+  const TControlHandle &H = Image.Handle();
   const TArea &B = H.Bounds;
-  const std::vector<std::uint8_t> *Source = Image->PictureToPaint();
+  const std::vector<std::uint8_t> *Source = Image.PictureToPaint();
   const TPictureRows Rows =
-      Source ? TPictureRows{Source->data(), Image->Picture->Width(), Image->Picture->Height()} : TPictureRows{};
+      Source ? TPictureRows{Source->data(), Image.Picture->Width(), Image.Picture->Height()} : TPictureRows{};
   const TArea Inside = Intersection(B, {0, 0, Width(), Height()});
-  const TStretchedPicture Picture(Rows, B.Width, B.Height, Image->Stretch,
+  const TStretchedPicture Picture(Rows, B.Width, B.Height, Image.Stretch,
                                   {Inside.Left - B.Left, Inside.Top - B.Top, Inside.Width, Inside.Height}, FormColour);
   if (const TArea &C = Picture.Clip(); !C.Empty())
     Picture.Fill(0, C.Height, [](std::uint8_t R, std::uint8_t G, std::uint8_t Bl) { return DevicePixel(R, G, Bl); },
@@ -121,10 +125,9 @@ void TFormWindow::Focus(TButton *Button) {
     return;
   TButton *Was = std::exchange(FFocused, Button);
   if (Was)
-    Paint(*Was);
+    PaintButton(*Was);
   if (Button)
-    Paint(*Button);
-  Present();
+    PaintButton(*Button);
 }
 
 void TFormWindow::Adopt(TControl &Control) {
@@ -196,7 +199,7 @@ TAccessible &TFormWindow::AccessibleOf(TControl &Control) {
     // What a click does: nothing while a message box is open, else the
     // button takes the focus and its handler runs.
     Node->OnPress = [this, Button] {
-      if (ModalDepth == 0)
+      if (!BoxOpen())
         Click(*Button);
     };
   } else
@@ -216,16 +219,15 @@ void TFormWindow::ScaleChanged() {
   // anew; what was drawn on it goes, as it does when a window is repainted.
   Form.ChangePixelsPerInch(PixelsPerInchAt(Scale120()));
   Layout();
-  Present();
 }
 
 void TFormWindow::PointerPressed(int X, int Y) {
-  if (ModalDepth > 0)
+  if (BoxOpen())
     return;
   FPressed = ButtonAt(X, Y);
   if (FPressed) {
     FPressed->Handle().Pressed = true;
-    Repaint(*FPressed);
+    PaintButton(*FPressed);
   }
 }
 
@@ -234,14 +236,14 @@ void TFormWindow::PointerReleased(int X, int Y) {
   if (!Pressed)
     return;
   Pressed->Handle().Pressed = false;
-  Repaint(*Pressed);
+  PaintButton(*Pressed);
   // A click is a press and a release on the same button.
-  if (ModalDepth == 0 && ButtonAt(X, Y) == Pressed)
+  if (!BoxOpen() && ButtonAt(X, Y) == Pressed)
     Click(*Pressed);
 }
 
 void TFormWindow::KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) {
-  if (ModalDepth > 0 || Modifiers.Other)
+  if (BoxOpen() || Modifiers.Other)
     return;
   if (Key == XKB_KEY_Tab || Key == XKB_KEY_ISO_Left_Tab)
     MoveFocus(Modifiers.Shift || Key == XKB_KEY_ISO_Left_Tab ? -1 : 1);
@@ -251,7 +253,7 @@ void TFormWindow::KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) {
 }
 
 void TFormWindow::CloseRequested() {
-  if (ModalDepth == 0)
+  if (!BoxOpen())
     Closed = true;
 }
 

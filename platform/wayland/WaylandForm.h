@@ -13,6 +13,7 @@
 
 class TButton;
 class TControl;
+class TImage;
 
 class TFormWindow : public TWindow {
 public:
@@ -22,8 +23,10 @@ public:
   // The image at the form's size, the alClient controls fitted to it, every
   // control painted.
   void Layout();
-  // Paints Control (a button's face, the picture) and shows it.
-  void Repaint(TControl &Control);
+  // Paints Button's face as it is now (its caption, pressed, focused) into
+  // the image. What painting changes shows when the event that made the
+  // change has been handled, in one commit with the rest.
+  void PaintButton(TButton &Button);
   // Where the buttons lie, as they were last laid out: the canvas's writes
   // leave those alone.
   const TCoveredAreas &Covered() const { return FCovered; }
@@ -50,12 +53,9 @@ public:
 
   bool Closed = false;
   std::string Caption; // the title the window was given
-  // While a message box is open the form takes no input, as with the other
-  // window systems' modal boxes.
-  static inline int ModalDepth = 0;
-
 private:
   void Paint(TControl &Control);
+  void PaintPicture(TImage &Image);
   TButton *ButtonAt(int X, int Y) const;
   void Click(TButton &Button);
   void CloseAccessible();

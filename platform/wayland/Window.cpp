@@ -36,10 +36,6 @@ struct TWindow::TBuffer {
   static void Released(void *Data, wl_buffer *) {
     auto &Self = *static_cast<TBuffer *>(Data);
     Self.Owner->FImage.Released(Self.Copy);
-    if (Self.Owner->FPresentOwed) {
-      Self.Owner->FPresentOwed = false;
-      Self.Owner->Present();
-    }
   }
   // Listeners are given their handlers by name, as in Display.cpp.
   static inline constexpr wl_buffer_listener Listener = [] {
@@ -88,6 +84,7 @@ TWindow::TWindow() {
   if ((D.Decorations && !D.DecorationsRefused) || !CreateFrame())
     CreateToplevel();
   Windows.push_back(this);
+  AddSurface(*this);
 }
 
 void TWindow::CreateToplevel() {
@@ -168,14 +165,7 @@ xdg_toplevel *TWindow::Toplevel() const {
 
 TWindow::~TWindow() {
   Windows.erase(std::find(Windows.begin(), Windows.end(), this));
-  if (TDisplay *D = Wayland()) {
-    if (D->PointerWindow == this)
-      D->PointerWindow = nullptr;
-    if (D->KeyboardWindow == this)
-      D->KeyboardWindow = nullptr;
-    if (D->ModalWindow == this)
-      D->ModalWindow = nullptr;
-  }
+  RemoveSurface(*this);
   DestroyRole();
   if (FFractional)
     wp_fractional_scale_v1_destroy(FFractional);
@@ -238,11 +228,18 @@ void TWindow::Map() {
   if (FFractional && !FScaleKnown)
     wl_display_roundtrip(D.Display);
   FMapped = true;
-  Present();
+  ShowChanges(); // the first picture
 }
 
 int TWindow::DeviceLength(double Length) const {
   return static_cast<int>(std::floor(Length * FScale120 / 120.0));
+}
+
+void TWindow::PointerButton(double X, double Y, bool Pressed) {
+  if (Pressed)
+    PointerPressed(DeviceLength(X), DeviceLength(Y));
+  else
+    PointerReleased(DeviceLength(X), DeviceLength(Y));
 }
 
 void TWindow::Resize(int Width, int Height, std::uint32_t Colour) {
@@ -294,14 +291,12 @@ TWindow::TBuffer *TWindow::FreeBuffer() {
   return FBuffers.back();
 }
 
-void TWindow::Present() {
+void TWindow::ShowChanges() {
   if (!FMapped || FImage.Empty() || FImage.Changes().Empty())
     return;
   TBuffer *Buffer = FreeBuffer();
-  if (!Buffer) {
-    FPresentOwed = true; // when the compositor lets one go
-    return;
-  }
+  if (!Buffer)
+    return; // the changes wait for a buffer the compositor lets go
   FImage.Shown(Buffer->Copy);
   const bool Resized = FSizeChanged;
   if (FSizeChanged) {
@@ -348,11 +343,10 @@ void TWindow::Configured(void *Data, xdg_surface *Surface, std::uint32_t Serial)
   auto &Self = *static_cast<TWindow *>(Data);
   xdg_surface_ack_configure(Surface, Serial);
   Self.FConfigured = true;
-  // A configure wants an answer: the picture as it is, committed again.
-  if (Self.FMapped) {
+  // A configure wants an answer: the picture as it is, committed again
+  // once the event is handled.
+  if (Self.FMapped)
     Self.Damage({0, 0, Self.Width(), Self.Height()});
-    Self.Present();
-  }
 }
 
 // The size the compositor suggests is not taken: the window keeps the size
@@ -383,10 +377,8 @@ void TWindow::FrameConfigure(libdecor_frame *, libdecor_configuration *Configura
   auto &Self = *static_cast<TWindow *>(Data);
   Self.CommitFrame(Configuration);
   Self.FConfigured = true;
-  if (Self.FMapped) {
+  if (Self.FMapped)
     Self.Damage({0, 0, Self.Width(), Self.Height()});
-    Self.Present();
-  }
 }
 
 void TWindow::FrameClose(libdecor_frame *, void *Data) { static_cast<TWindow *>(Data)->CloseRequested(); }

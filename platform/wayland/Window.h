@@ -5,22 +5,24 @@
 // destination its logical size; on a compositor of integer scales only, the
 // image is the logical size times the output's scale, told by the buffer
 // scale. The image lives in memory (WindowImage.h), and so does each
-// shared-memory buffer that shows it; Present brings a buffer the
-// compositor is not reading up to date and commits it.
+// shared-memory buffer that shows it; ShowChanges brings a buffer the
+// compositor is not reading up to date and commits it. Drawing only marks
+// what it changed: the change shows when the event that made it has been
+// handled (ShowChanges, from the event loop or the end of a handler), one
+// commit for all of it.
 //
 // The frame around it is the compositor's where it agrees to draw one
 // (zxdg_decoration_manager_v1); elsewhere libdecor draws it, the surface
 // staying ours: libdecor is told the image's logical size and answers the
 // compositor's configures.
 
+#include "Display.h"
 #include "WindowImage.h"
 #include "platform/TColor.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <xkbcommon/xkbcommon.h>
 
 struct wl_surface;
 struct wl_buffer;
@@ -31,11 +33,6 @@ struct wp_fractional_scale_v1;
 struct zxdg_toplevel_decoration_v1;
 struct libdecor_frame;
 struct libdecor_configuration;
-
-struct TKeyModifiers {
-  bool Shift = false;
-  bool Other = false; // Control, Alt or the logo key
-};
 
 // Device pixels as 0xFFRRGGBB, the layout of wl_shm's XRGB8888. The top
 // byte means nothing to that format, yet weston's software renderer
@@ -49,7 +46,7 @@ inline constexpr std::uint32_t DeviceColour(TColor Color) {
   return DevicePixel(RedOf(Color), GreenOf(Color), BlueOf(Color));
 }
 
-class TWindow {
+class TWindow : public TSurfaceEvents {
 public:
   TWindow();
   virtual ~TWindow();
@@ -59,7 +56,7 @@ public:
   // Every window of ours, for the seat's events.
   static const std::vector<TWindow *> &All();
 
-  wl_surface *Surface() const { return FSurface; }
+  wl_surface *Surface() const override { return FSurface; }
   void SetTitle(const std::string &Title);
   // Says which window this one belongs to (a message box to its form).
   void SetParent(const TWindow &Parent);
@@ -67,12 +64,9 @@ public:
   // with fractional scales, said which scale it prefers).
   void Map();
   bool Mapped() const { return FMapped; }
-  bool CloseAsked() const { return FCloseAsked; }
 
   // The scale in 120ths: 120 is 1, 150 is 1.25.
   int Scale120() const { return FScale120; }
-  // A surface length (the pointer's place) in device pixels.
-  int DeviceLength(double Length) const;
 
   // The image, Width() x Height() device pixels; Resize clears it to Colour.
   int Width() const { return FImage.Width(); }
@@ -80,24 +74,26 @@ public:
   void Resize(int Width, int Height, std::uint32_t Colour);
   // Rows lie Width() pixels apart: &Pixel(X, Y) + Width() is (X, Y + 1).
   std::uint32_t &Pixel(int X, int Y) { return FImage.Pixel(X, Y); }
-  // Marks an area changed through Pixel, for the next Present.
+  // Marks an area changed through Pixel, for the next ShowChanges.
   void Damage(const TArea &Area) { FImage.Damage(Area); }
   // One pixel inside the image, changed and marked at once: the canvas's
   // writes, which the buffers take one by one.
   void Write(int X, int Y, std::uint32_t Colour) { FImage.Write(X, Y, Colour); }
   // Shows the image with the changes since the last time: one damage and one
-  // commit. Does nothing when nothing changed.
-  void Present();
+  // commit. Does nothing when nothing changed, or while the compositor holds
+  // every buffer (the next event, its release, shows them).
+  void ShowChanges() override;
 
   // What the window does about its events. Places are device pixels.
   virtual void ScaleChanged() {}
   virtual void PointerPressed(int, int) {}
   virtual void PointerReleased(int, int) {}
-  virtual void KeyPressed(xkb_keysym_t, TKeyModifiers) {}
-  virtual void CloseRequested() { FCloseAsked = true; }
+  void KeyPressed(xkb_keysym_t, TKeyModifiers) override {}
+  virtual void CloseRequested() {}
 
   // The outputs' scales changed, or the window moved to another output.
-  void OutputsChanged();
+  void OutputsChanged() override;
+  void PointerButton(double X, double Y, bool Pressed) override;
 
 private:
   struct TBuffer;
@@ -122,6 +118,8 @@ private:
   static void Left(void *Data, wl_surface *, struct wl_output *Output);
   void SetScale(int Scale120);
   TBuffer *FreeBuffer();
+  // A surface length (the pointer's place) in device pixels.
+  int DeviceLength(double Length) const;
 
   wl_surface *FSurface = nullptr;
   xdg_surface *FXdgSurface = nullptr;
@@ -138,7 +136,6 @@ private:
   TWindowImage FImage;
   int FScale120 = 120;
   bool FScaleKnown = false; // the compositor has said which scale it prefers
-  bool FConfigured = false, FMapped = false, FCloseAsked = false;
+  bool FConfigured = false, FMapped = false;
   bool FSizeChanged = true;
-  bool FPresentOwed = false;    // a Present found every buffer busy
 };

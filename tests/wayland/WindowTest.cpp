@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <regex>
 #include <utility>
 #include <ostream>
 
@@ -121,6 +123,29 @@ TEST_F(TWaylandProgramTest, AScaleChangeLaysTheWindowOutAgainExactly) {
   ASSERT_TRUE(Shows(Rescaled));
   Click(OneStep);
   EXPECT_TRUE(Shows(WithWrites(Rescaled, OneStepWrites(1), Buttons)));
+}
+
+// A click shows what it changed in one commit, once its event is handled:
+// the button's face coming up and the line its handler draws together.
+// Read from the requests the program sends as libwayland logs them
+// (WAYLAND_DEBUG): the surface's commits after the button's release, by the
+// time the screen shows the line.
+TEST_F(TWaylandProgramTest, AClickIsShownInOneCommit) {
+  Start(Unscaled, TAMBOREL_WAYLAND_EXECUTABLE, {"WAYLAND_DEBUG=1"});
+  const TPicture Picture = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Picture));
+  Click(OneStep);
+  ASSERT_TRUE(Shows(WithWrites(Picture, OneStepWrites(0), Buttons)));
+  const std::string Log = Program->Stderr();
+  const std::regex Release(R"(wl_pointer@\d+\.button\(\d+, \d+, )" + std::to_string(BTN_LEFT) + R"(, 0\))");
+  std::smatch Last;
+  for (auto It = std::sregex_iterator(Log.begin(), Log.end(), Release); It != std::sregex_iterator(); ++It)
+    Last = *It;
+  ASSERT_FALSE(Last.empty()) << "no release of the left button in the program's log";
+  const std::string After = Last.suffix();
+  const std::regex Commit(R"(-> wl_surface@\d+\.commit\(\))");
+  EXPECT_EQ(std::distance(std::sregex_iterator(After.begin(), After.end(), Commit), std::sregex_iterator()), 1)
+      << "commits after the release:\n" << After;
 }
 
 // A compositor of integer scales only (sway: no fractional-scale protocol)
