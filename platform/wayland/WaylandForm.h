@@ -53,9 +53,13 @@ public:
 
   bool Closed = false;
   std::string Caption; // the title the window was given
+
 private:
   void Paint(TControl &Control);
   void PaintPicture(TImage &Image);
+  // FCovered from the buttons where they are now: at every layout, and when
+  // one goes.
+  void CoverButtons();
   TButton *ButtonAt(int X, int Y) const;
   void Click(TButton &Button);
   void CloseAccessible();
@@ -71,7 +75,6 @@ private:
   // areas for the canvas, which asks for every pixel it writes.
   std::vector<TButton *> FButtons;
   TCoveredAreas FCovered;
-  void CoverButtons();
 };
 
 // Draws a button's face: the raised frame (sunken while Pressed), the
