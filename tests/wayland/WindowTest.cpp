@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <optional>
-#include <regex>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <ostream>
 
@@ -136,16 +136,27 @@ TEST_F(TWaylandProgramTest, AClickIsShownInOneCommit) {
   ASSERT_TRUE(Shows(Picture));
   Click(OneStep);
   ASSERT_TRUE(Shows(WithWrites(Picture, OneStepWrites(0), Buttons)));
-  const std::string Log = Program->Stderr();
-  const std::regex Release(R"(wl_pointer@\d+\.button\(\d+, \d+, )" + std::to_string(BTN_LEFT) + R"(, 0\))");
-  std::smatch Last;
-  for (auto It = std::sregex_iterator(Log.begin(), Log.end(), Release); It != std::sregex_iterator(); ++It)
-    Last = *It;
-  ASSERT_FALSE(Last.empty()) << "no release of the left button in the program's log";
-  const std::string After = Last.suffix();
-  const std::regex Commit(R"(-> wl_surface@\d+\.commit\(\))");
-  EXPECT_EQ(std::distance(std::sregex_iterator(After.begin(), After.end(), Commit), std::sregex_iterator()), 1)
-      << "commits after the release:\n" << After;
+  // libwayland logs an event as "[time] wl_pointer@N.button(serial, time,
+  // button, state)" and a request as "[time]  -> wl_surface@N.commit()"
+  // (from 1.22 with '#' for '@', and the queue's name before).
+  std::istringstream Log(Program->Stderr());
+  const std::string Released = ", " + std::to_string(BTN_LEFT) + ", 0)";
+  std::string Line, After;
+  bool Seen = false;
+  int Commits = 0;
+  while (std::getline(Log, Line)) {
+    if (Line.find(" wl_pointer") != std::string::npos && Line.find(".button(") != std::string::npos &&
+        Line.ends_with(Released)) {
+      Seen = true;
+      Commits = 0;
+      After.clear();
+    } else if (Seen) {
+      After += Line + "\n";
+      Commits += Line.find("-> wl_surface") != std::string::npos && Line.ends_with(".commit()");
+    }
+  }
+  ASSERT_TRUE(Seen) << "no release of the left button in the program's log";
+  EXPECT_EQ(Commits, 1) << "commits after the release:\n" << After;
 }
 
 // A compositor of integer scales only (sway: no fractional-scale protocol)
