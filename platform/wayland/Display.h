@@ -91,8 +91,8 @@ xkb_state *Keys();
 // The connection, once Connect has made it; nullptr before.
 TDisplay *Wayland();
 
-// Surface's events go to it from now on; until Remove, which also forgets
-// it as the pointer's, the keyboard's or the open box.
+// Surface's events go to it from now on, until RemoveSurface, which also
+// forgets it as the pointer's, the keyboard's or the open box.
 void AddSurface(TSurfaceEvents &Surface);
 void RemoveSurface(TSurfaceEvents &Surface);
 
