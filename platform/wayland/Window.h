@@ -53,7 +53,7 @@ public:
   TWindow(const TWindow &) = delete;
   TWindow &operator=(const TWindow &) = delete;
 
-  // Every window of ours, for the seat's events.
+  // Every window of ours, in the order made: a message box finds its form here.
   static const std::vector<TWindow *> &All();
 
   wl_surface *Surface() const override { return FSurface; }
