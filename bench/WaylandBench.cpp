@@ -63,7 +63,7 @@
 
 #include "BenchSupport.h"
 #include "ExpectedPictures.h"
-#include "HeadlessKWin.h"
+#include "KWinSession.h"
 #include "WaylandBaseline.h"
 
 #include <signal.h>
@@ -169,7 +169,7 @@ struct TRound {
 class TBench {
 public:
   TBench(const std::string &Program, const std::string &Baseline)
-      : KWin(1), KWinPid(KWin.KWinPid()), Program(Program), Baseline(Baseline),
+      : KWinPid(KWin.KWinPid()), Program(Program), Baseline(Baseline),
         Folder(std::filesystem::temp_directory_path() / ("tamborel-wayland-bench-" + std::to_string(getpid()))) {
     std::filesystem::create_directories(Folder);
     WriteTicks(Folder / "ticks");
@@ -329,7 +329,7 @@ private:
     KWin.Click(At.first + StartStop.Left + StartStop.Width / 2, At.second + StartStop.Top + StartStop.Height / 2);
   }
 
-  THeadlessKWin KWin;
+  TKWinSession KWin;
   const pid_t KWinPid;
   const std::string Program, Baseline;
   const std::filesystem::path Folder; // the ticks file

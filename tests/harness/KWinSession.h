@@ -2,20 +2,27 @@
 // KDE's compositor, KWin, as a Wayland session of the test's own: headless
 // (a virtual output of the size and scale asked for), in a private runtime
 // folder, with a D-Bus session bus of its own, and, when asked, XWayland for
-// X programs. The session is up when its Wayland socket accepts connections,
-// XWayland's too, and KWin serves its screenshots on the bus; whole-screen screenshots come
-// from KWin itself (org.kde.KWin.ScreenShot2), in device pixels, as the user
-// sees the screen. Everything it starts goes with it.
+// X programs. Whole-screen screenshots come from KWin itself
+// (org.kde.KWin.ScreenShot2), in device pixels, as the user sees the screen;
+// the pointer and the keys from KWin's fake input; the window list and the
+// output's settings from KWin's own protocols. Everything it starts goes
+// with it.
+//
+// The session is up when KWin says so: it runs the announcement it is given
+// once its Wayland socket is up and, with XWayland, once XWayland has
+// started, with XWayland's DISPLAY; then our own client binds what the tests
+// use, the X display takes a connection, and the screenshots come.
 //
 // KWin runs from a copy in the private folder: the installed binary carries
 // a file capability that the kernel refuses to root in a container.
 
-#include "Picture.h"
+#include "DisplayServer.h"
 #include "Process.h"
 #include "SessionBus.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +34,14 @@ struct TKWinSessionOptions {
   std::string Executable; // empty: the kwin_wayland found when the project was configured
 };
 
-class TKWinSession {
+class TKWinClient;
+
+class TKWinSession : public TDisplayServer {
 public:
   // Starts KWin; returns once the session is up (see above). Throws, with
   // what KWin printed, when it is not within the start timeout.
   explicit TKWinSession(const TKWinSessionOptions &Options = {});
-  ~TKWinSession();
+  ~TKWinSession() override;
   TKWinSession(const TKWinSession &) = delete;
   TKWinSession &operator=(const TKWinSession &) = delete;
 
@@ -42,27 +51,56 @@ public:
   // The session bus's address, for DBUS_SESSION_BUS_ADDRESS.
   const std::string &BusAddress() const { return Bus->Address(); }
   // XWayland's display (":N"); empty without XWayland.
-  const std::string &XDisplay() const { return FXDisplay; }
+  std::string XDisplay() const override { return FXDisplay; }
   // The variables a program in this session needs: the runtime folder, the
   // Wayland socket, the bus and, with XWayland, the X display.
-  std::vector<std::string> Environment() const;
+  std::vector<std::string> Environment() const override;
+  double Scale() const override { return FScale; }
 
   // The whole screen as KWin composes it, in device pixels, cursor left out.
   // Throws when KWin does not give it within Timeout.
-  TPicture Screenshot(TDuration Timeout = 30s);
+  TPicture Screenshot(TDuration Timeout);
+  TPicture Screenshot() override { return Screenshot(30s); }
+
+  // KWin's fake input: places in device pixels, keys into the window that
+  // has the keyboard.
+  void MovePointer(int X, int Y) override;
+  void Press() override;
+  void Release() override;
+  void KeyDown(TKey Key) override;
+  void KeyUp(TKey Key) override;
+  void Tap(int X, int Y) override;
+  // Asks KWin to close the window of Pid, as its title bar's close button does.
+  void CloseWindowOf(pid_t Pid) override;
+
+  // Gives the output another scale, as the desktop's display settings do;
+  // throws when KWin refuses.
+  void SetScale(double Scale);
+  // When our client heard from KWin that a window of the process Pid was
+  // mapped (its first frame is KWin's to show), waiting for it up to
+  // Timeout; none when it was not within Timeout.
+  std::optional<TClock::time_point> WaitForWindowOf(pid_t Pid, TDuration Timeout);
+  // KWin's own process, for what it spends.
+  pid_t KWinPid() const { return KWin->Pid(); }
 
   // Whether KWin still runs.
   bool Running() { return KWin && KWin->Running(); }
   // What KWin (and XWayland, whose output goes to KWin's) has printed.
-  std::string Log() const;
+  std::string Log() const override;
   // Ends KWin, XWayland and the bus, and removes the folder; returns the
   // processes of the session still there afterwards (none, when all went).
   std::vector<pid_t> Stop();
 
 private:
+  void PrepareFolder(const TKWinSessionOptions &Options);
+  void StartKWin(const TKWinSessionOptions &Options);
+  void WaitUntilUp(const TKWinSessionOptions &Options);
+
+  double FScale;
   std::filesystem::path Folder;
   std::string Socket, FXDisplay;
   std::string FLog; // what KWin printed, once it has gone
   std::unique_ptr<TSessionBus> Bus;
   std::unique_ptr<TProcess> KWin;
+  std::unique_ptr<TKWinClient> Client; // ours: the input, the output's settings, the window list
 };

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <iterator>
 #include <cstring>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -40,19 +41,21 @@ std::string ReadAll(std::FILE *File) {
   return Text;
 }
 
-// Our environment with Changes (NAME=VALUE) in place of same-named variables.
+// Our environment with Changes (NAME=VALUE) in place of same-named
+// variables; of two changes to one name, the later holds.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string> &Changes) {
   const auto NameOf = [](const std::string &Variable) { return Variable.substr(0, Variable.find('=')); };
-  std::set<std::string> Changed;
+  std::map<std::string, std::string> Changed;
   for (const std::string &Variable : Changes)
-    Changed.insert(NameOf(Variable));
+    Changed[NameOf(Variable)] = Variable;
   std::vector<std::string> Result;
   for (char **Variable = environ; *Variable; ++Variable)
     if (!Changed.count(NameOf(*Variable)))
       Result.push_back(*Variable);
   // A bare NAME takes the variable away.
-  std::copy_if(Changes.begin(), Changes.end(), std::back_inserter(Result),
-               [](const std::string &Variable) { return Variable.find('=') != std::string::npos; });
+  for (const auto &[Name, Variable] : Changed)
+    if (Variable.find('=') != std::string::npos)
+      Result.push_back(Variable);
   return Result;
 }
 

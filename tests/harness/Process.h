@@ -17,7 +17,7 @@
 
 struct TProcessOptions {
   std::string Display;                  // DISPLAY for the child; empty keeps ours
-  std::vector<std::string> Environment; // more NAME=VALUE, replacing ours of the same name; NAME: none
+  std::vector<std::string> Environment; // more NAME=VALUE, replacing ours of the same name (the last of one name holds); NAME: none
   int InheritFd = -1;                   // one descriptor of ours the child keeps across exec
   bool NewProcessGroup = false;         // the child leads a process group of its own
 };

@@ -1,5 +1,7 @@
 #include "SessionBus.h"
 
+#include "PrivateFolder.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -83,10 +85,7 @@ std::vector<pid_t> SessionOf(pid_t Daemon) {
 } // namespace
 
 TSessionBus::TSessionBus(const std::string &Display, TDuration Timeout) {
-  std::string Template = (std::filesystem::temp_directory_path() / "tamborel-bus-XXXXXX").string();
-  if (!mkdtemp(Template.data()))
-    throw std::runtime_error("no folder for a session bus");
-  Folder = Template;
+  Folder = MakePrivateFolder("tamborel-bus");
   TProcessOptions Options;
   Options.Display = Display;
   // Its services' own files stay in the folder, and they read no settings

@@ -3,6 +3,7 @@
 // nothing of it left once it goes.
 
 #include "KWinSession.h"
+#include "PrivateFolder.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -85,8 +86,7 @@ TEST(KWinSession, XWaylandWindowsShowInTheScreenshotWithTheirColours) {
 TEST(KWinSession, ThatEndsBeforeItIsUpThrowsAndLeavesNothing) {
   // The session's folders go into a temporary folder of the test's own, to
   // be found empty afterwards whatever other sessions do meanwhile.
-  std::string Temporary = (std::filesystem::temp_directory_path() / "tamborel-kwin-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(Temporary.data()), nullptr);
+  const std::string Temporary = MakePrivateFolder("tamborel-kwin-test").string();
   const char *const Was = std::getenv("TMPDIR");
   const std::string Previous = Was ? Was : "";
   setenv("TMPDIR", Temporary.c_str(), 1);

@@ -2,6 +2,7 @@
 // (KWin), by libdecor where it does not (weston here, GNOME's compositor on
 // desktops), and the window still whole without libdecor's plugin.
 
+#include "PrivateFolder.h"
 #include "WaylandProgram.h"
 
 #include <unistd.h>
@@ -131,21 +132,11 @@ TEST_F(TWaylandProgramTest, ALostCompositorEndsTheFramedProgramWithOneLine) {
   EXPECT_EQ(Program->Stderr(), "tamborel: lost the connection to the Wayland compositor\n");
 }
 
-// An empty folder of the test's own, gone with it.
-struct TEmptyFolder {
-  std::string Path = (std::filesystem::temp_directory_path() / "tamborel-empty-XXXXXX").string();
-  TEmptyFolder() {
-    if (!mkdtemp(Path.data()))
-      throw std::runtime_error("cannot make a folder");
-  }
-  ~TEmptyFolder() { rmdir(Path.c_str()); }
-};
-
 // libdecor with no plugin to draw a frame: the window has none, but shows
 // the picture exact and the program goes on.
 TEST_F(TWaylandProgramTest, WithoutLibdecorsPluginTheWindowShowsWithNoFrame) {
-  const TEmptyFolder NoPlugins;
-  ASSERT_NO_FATAL_FAILURE(StartUnderWeston(Unscaled, {"LIBDECOR_PLUGIN_DIR=" + NoPlugins.Path}));
+  const TPrivateFolder NoPlugins("tamborel-empty");
+  ASSERT_NO_FATAL_FAILURE(StartUnderWeston(Unscaled, {"LIBDECOR_PLUGIN_DIR=" + NoPlugins.Path().string()}));
   ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
   ASSERT_GE(At->second, 16) << "the window's top is off the screen";
   EXPECT_EQ(Differing(Screen->Screenshot(), Desktop, AboveClientArea(*At, Width, 16)), 0) << "a frame was drawn";

@@ -5,10 +5,11 @@
 // input: what the Wayland window tests share.
 
 #include "ExpectedPictures.h"
-#include "HeadlessKWin.h"
-#include "HeadlessSway.h"
-#include "HeadlessWeston.h"
+#include "FormLayout.h"
+#include "KWinSession.h"
 #include "Process.h"
+#include "SwaySession.h"
+#include "WestonSession.h"
 #include "Wait.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,6 @@ struct TScale {
   friend std::ostream &operator<<(std::ostream &Out, const TScale &S) { return Out << S.Factor; }
 };
 
-// A design length at Dpi: the nearest pixel, halves up.
-inline int Scaled(int Design, int Dpi) { return (Design * Dpi + 48) / 96; }
-
-inline TRect ScaledRect(int Left, int Top, int Width, int Height, int Dpi) {
-  return {Scaled(Left, Dpi), Scaled(Top, Dpi), Scaled(Width, Dpi), Scaled(Height, Dpi)};
-}
-
 // The Wayland program on a KWin of its own, looked at through screenshots
 // of its client area and driven by KWin's fake input.
 class TWaylandProgramTest : public ::testing::Test {
@@ -39,13 +33,15 @@ protected:
   void Start(const TScale &Scale, const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE,
              std::vector<std::string> Environment = {}) {
     LayOut(Scale);
-    KWin = std::make_unique<THeadlessKWin>(Scale.Factor);
+    TKWinSessionOptions Options;
+    Options.Scale = Scale.Factor;
+    KWin = std::make_unique<TKWinSession>(Options);
     Run(*KWin, Executable, std::move(Environment));
   }
 
   void StartUnderWeston(const TScale &Scale, std::vector<std::string> Environment = {}) {
     LayOut(Scale);
-    Weston = std::make_unique<THeadlessWeston>(static_cast<int>(Scale.Factor));
+    Weston = std::make_unique<TWestonSession>(static_cast<int>(Scale.Factor));
     // The desktop before the window is there, once its shell has drawn it
     // (the background is a pattern, not one colour) and it holds still.
     TPicture Before;
@@ -62,7 +58,7 @@ protected:
   }
 
   // The program on Compositor, which the test has started.
-  void Run(THeadlessCompositor &Compositor, const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE,
+  void Run(TDisplayServer &Compositor, const std::string &Executable = TAMBOREL_WAYLAND_EXECUTABLE,
            std::vector<std::string> Environment = {}) {
     Screen = &Compositor;
     TProcessOptions Options;
@@ -74,10 +70,10 @@ protected:
   // The client area and the buttons as the form lays them out at Scale;
   // the window's place is to be found again.
   void LayOut(const TScale &Scale) {
-    Width = Scaled(526, Scale.Dpi);
-    Height = Scaled(480, Scale.Dpi);
-    OneStep = ScaledRect(440, 408, 73, 33, Scale.Dpi);
-    StartStop = ScaledRect(440, 373, 73, 33, Scale.Dpi);
+    Width = DesignLength(DesignClientWidth, Scale.Dpi);
+    Height = DesignLength(DesignClientHeight, Scale.Dpi);
+    OneStep = DesignRect(DesignOneStep, Scale.Dpi);
+    StartStop = DesignRect(DesignStartStop, Scale.Dpi);
     Buttons = {OneStep, StartStop};
     At.reset();
   }
@@ -139,11 +135,11 @@ protected:
   int Width = 0, Height = 0;
   TRect OneStep, StartStop;
   std::vector<TRect> Buttons;
-  std::unique_ptr<THeadlessKWin> KWin;
-  std::unique_ptr<THeadlessSway> Sway;
-  std::unique_ptr<THeadlessWeston> Weston;
+  std::unique_ptr<TKWinSession> KWin;
+  std::unique_ptr<TSwaySession> Sway;
+  std::unique_ptr<TWestonSession> Weston;
   TPicture Desktop; // weston's screen before the program started
-  THeadlessCompositor *Screen = nullptr; // the one the program runs on
+  TDisplayServer *Screen = nullptr; // the one the program runs on
   std::unique_ptr<TProcess> Program;
   std::optional<std::pair<int, int>> At; // the client area's top left on the screen
 };

@@ -7,7 +7,6 @@
 #include "WaylandProgram.h"
 
 #include <gtest/gtest.h>
-#include <linux/input-event-codes.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -51,14 +50,14 @@ TEST_P(TWaylandWindowTest, KeysMoveTheFocusAndPressTheButtons) {
   Click(OneStep); // the window takes the keyboard
   Expected = WithWrites(Expected, OneStepWrites(0), Buttons);
   ASSERT_TRUE(Shows(Expected));
-  KWin->Key(KEY_TAB);
-  KWin->KeyDown(KEY_LEFTSHIFT);
-  KWin->Key(KEY_TAB);
-  KWin->KeyUp(KEY_LEFTSHIFT);
-  KWin->Key(KEY_SPACE);
+  KWin->PressKey(TKey::Tab);
+  KWin->KeyDown(TKey::Shift);
+  KWin->PressKey(TKey::Tab);
+  KWin->KeyUp(TKey::Shift);
+  KWin->PressKey(TKey::Space);
   Expected = WithWrites(Expected, OneStepWrites(1), Buttons);
   ASSERT_TRUE(Shows(Expected));
-  KWin->Key(KEY_ENTER);
+  KWin->PressKey(TKey::Return);
   Expected = WithWrites(Expected, OneStepWrites(2), Buttons);
   EXPECT_TRUE(Shows(Expected));
 }
@@ -88,13 +87,13 @@ TEST_P(TWaylandWindowTest, TheFacesShowTheFocusAndTheCaption) {
   EXPECT_NE(OneStepFocused, Crop(Background, OneStep));
 
   Click(OneStep); // the window takes the keyboard; One Step keeps the focus
-  KWin->Key(KEY_TAB);
+  KWin->PressKey(TKey::Tab);
   const TPicture StartFocused = FaceChangedFrom(StartStop, StartUnfocused);
   const TPicture OneStepUnfocused = FaceChangedFrom(OneStep, OneStepFocused);
 
-  KWin->Key(KEY_SPACE); // "Stop"
+  KWin->PressKey(TKey::Space); // "Stop"
   const TPicture StopFocused = FaceChangedFrom(StartStop, StartFocused);
-  KWin->Key(KEY_SPACE); // "Start" again
+  KWin->PressKey(TKey::Space); // "Start" again
   EXPECT_EQ(FaceChangedFrom(StartStop, StopFocused), StartFocused);
   EXPECT_EQ(Face(OneStep), OneStepUnfocused);
 }
@@ -164,7 +163,7 @@ TEST_F(TWaylandProgramTest, AClickIsShownInOneCommit) {
 // exact in device pixels there too, laid out at 192 dpi.
 TEST_F(TWaylandProgramTest, AnIntegerScaleCompositorShowsTheWindowInDevicePixels) {
   LayOut({2, 192});
-  Sway = std::make_unique<THeadlessSway>(2);
+  Sway = std::make_unique<TSwaySession>(2);
   Run(*Sway);
   TPicture Expected = StretchedPicture(Width, Height);
   ASSERT_TRUE(Shows(Expected));
@@ -208,7 +207,7 @@ TEST_F(TWaylandProgramTest, ATimerThatCannotStartShowsAModalBoxThatEnterCloses) 
   // The box covers part of the form: clicks on the form's buttons do nothing
   // while it is open (One Step's line would show outside the box).
   Click(OneStep);
-  KWin->Key(KEY_ENTER);
+  KWin->PressKey(TKey::Return);
   ASSERT_TRUE(WaitFor([&] { return !BoxShown(); }, 60s, 100ms));
   ASSERT_TRUE(Shows(Expected)) << "a click reached the form while the box was open";
   EXPECT_EQ(Program->WaitForExit(0ms), std::nullopt) << "the box took the program with it";

@@ -13,7 +13,6 @@
 #include "WaylandProgram.h"
 
 #include <X11/keysym.h>
-#include <linux/input-event-codes.h>
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +143,7 @@ TEST_F(TWaylandAccessibleTest, ClickActionLeavesOneStepAsAMouseClickDoes) {
   // The focus moves away (a focus event each); the action brings it back,
   // as a click does, and draws the next line.
   Listen({"object:state-changed:focused"});
-  KWin->Key(KEY_TAB);
+  KWin->PressKey(TKey::Tab);
   ASSERT_TRUE(WaitForEvent("object:state-changed:focused", "Start", 1));
   EXPECT_TRUE(WaitForEvent("object:state-changed:focused", "One Step", 0));
   Events.clear();
@@ -275,14 +274,14 @@ TEST_F(TWaylandAccessibleTest, KeyConsumedByAnAssistiveTechnologyNeverReachesThe
                                     AtspiKeyListenerSyncType(ATSPI_KEYLISTENER_SYNCHRONOUS | ATSPI_KEYLISTENER_CANCONSUME),
                                     nullptr);
   // Space presses the focused One Step, unless the listener takes it.
-  KWin->Key(KEY_SPACE);
+  KWin->PressKey(TKey::Space);
   ASSERT_TRUE(WaitPumping([&] { return Keys.Seen.size() >= 2; }, 60s)) << "the listener saw the key";
   EXPECT_EQ(Keys.Seen[0], std::make_pair(static_cast<unsigned long>(XK_space), true));
   EXPECT_EQ(Keys.Seen[1], std::make_pair(static_cast<unsigned long>(XK_space), false));
   // Let through, the next one draws the first line: the consumed one drew
   // none, or this would be the second.
   Keys.Consume = false;
-  KWin->Key(KEY_SPACE);
+  KWin->PressKey(TKey::Space);
   EXPECT_TRUE(WaitPumping([&] { return Keys.Seen.size() >= 4; }, 60s));
   EXPECT_TRUE(Shows(WithWrites(Background, OneStepWrites(0), Buttons))) << "the line of the key let through";
   atspi_deregister_keystroke_listener(KeyListener, nullptr, 0,
@@ -331,9 +330,9 @@ TEST_F(TWaylandAccessibleTest, ClosingTheWindowEndsTheProgramAsWithoutAccessibil
   ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
   Click(OneStep); // the window takes the keyboard
   ASSERT_TRUE(WaitPumping([&] { return Has(Tree.Frame.get(), ATSPI_STATE_ACTIVE); }, 60s));
-  KWin->KeyDown(KEY_LEFTALT);
-  KWin->Key(KEY_F4);
-  KWin->KeyUp(KEY_LEFTALT);
+  KWin->KeyDown(TKey::Alt);
+  KWin->PressKey(TKey::F4);
+  KWin->KeyUp(TKey::Alt);
   EXPECT_EQ(Program->WaitForExit(60s), std::optional<int>(0));
   EXPECT_EQ(Program->Stderr(), "");
 }

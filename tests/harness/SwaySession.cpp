@@ -1,4 +1,4 @@
-#include "HeadlessSway.h"
+#include "SwaySession.h"
 
 #include "Wait.h"
 
@@ -11,13 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::filesystem::path NewFolder(const char *Name) {
-  std::string Template = (std::filesystem::temp_directory_path() / Name).string();
-  if (!mkdtemp(Template.data())) // mode 0700, as a runtime folder must be
-    throw std::runtime_error("cannot make a folder for sway");
-  return Template;
-}
 
 // The first entry of Folder whose name starts with Prefix and ends with
 // Suffix, or an empty path.
@@ -72,13 +65,12 @@ void Global(void *Data, wl_registry *Registry, std::uint32_t Name, const char *I
     Bound.Pointers = static_cast<wl_proxy *>(wl_registry_bind(Registry, Name, &VirtualPointerManager, 1));
 }
 void GlobalRemove(void *, wl_registry *, std::uint32_t) {}
-const wl_registry_listener RegistryListener = {Global, GlobalRemove};
+const wl_registry_listener RegistryListener = {.global = Global, .global_remove = GlobalRemove};
 
 } // namespace
 
-THeadlessSway::THeadlessSway(int Scale, TDuration Timeout)
-    : FScale(Scale), Folder(NewFolder("tamborel-headless-sway-XXXXXX")),
-      ShotFolder(NewFolder("tamborel-sway-shots-XXXXXX")) {
+TSwaySession::TSwaySession(int Scale, TDuration Timeout)
+    : FScale(Scale) {
   // The destructor does not run when the constructor throws.
   try {
     Start(Timeout);
@@ -88,30 +80,30 @@ THeadlessSway::THeadlessSway(int Scale, TDuration Timeout)
   }
 }
 
-void THeadlessSway::Start(TDuration Timeout) {
+void TSwaySession::Start(TDuration Timeout) {
   const auto Began = TClock::now();
   {
     // Our window floats at its own size (sway would tile it to the output's);
     // no frame, no X server: the screenshot is the output and our window.
-    std::ofstream Config(Folder / "config");
+    std::ofstream Config(Folder.Path() / "config");
     Config << "output HEADLESS-1 resolution 2560x1600 position 0 0 scale " << FScale << "\n"
            << "default_border none\n"
            << "default_floating_border none\n"
            << "for_window [app_id=\"tamborel\"] floating enable\n"
            << "xwayland disable\n";
   }
-  std::vector<std::string> Command = {"/usr/bin/sway", "-c", (Folder / "config").string()};
+  std::vector<std::string> Command = {"/usr/bin/sway", "-c", (Folder.Path() / "config").string()};
   if (geteuid() == 0) {
     // sway refuses root. Its runtime folder becomes nobody's; the test's
     // end still ends it (the parent-death signal survives the change of user).
-    if (chown(Folder.c_str(), 65534, 65534) != 0 || chown((Folder / "config").c_str(), 65534, 65534) != 0)
+    if (chown(Folder.Path().c_str(), 65534, 65534) != 0 || chown((Folder.Path() / "config").c_str(), 65534, 65534) != 0)
       throw std::runtime_error("cannot give sway's folder to nobody");
     Command.insert(Command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig", "keep", "--"});
     Command.insert(Command.begin(), "/usr/bin/setpriv");
   }
   TProcessOptions Options;
   Options.NewProcessGroup = true;
-  Options.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(), "HOME=" + Folder.string(),
+  Options.Environment = {"XDG_RUNTIME_DIR=" + Folder.Path().string(), "HOME=" + Folder.Path().string(),
                          "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
                          "WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK", "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS"};
   Session = std::make_unique<TProcess>(Command.front(), std::vector<std::string>(Command.begin() + 1, Command.end()),
@@ -147,14 +139,14 @@ void THeadlessSway::Start(TDuration Timeout) {
   Flush();
 }
 
-void THeadlessSway::Flush() {
+void TSwaySession::Flush() {
   if (wl_display_roundtrip(Display) < 0)
     throw std::runtime_error("sway closed the input connection");
 }
 
-THeadlessSway::~THeadlessSway() { Close(); }
+TSwaySession::~TSwaySession() { Close(); }
 
-void THeadlessSway::Close() {
+void TSwaySession::Close() {
   // What we bound goes before the connection: a disconnection frees none of it.
   if (Pointer)
     wl_proxy_marshal_flags(Pointer, DestroyPointer, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
@@ -168,21 +160,18 @@ void THeadlessSway::Close() {
   Display = nullptr;
   if (Session)
     Session->StopGroup(SIGTERM, 10s);
-  std::error_code Ignored;
-  std::filesystem::remove_all(Folder, Ignored);
-  std::filesystem::remove_all(ShotFolder, Ignored);
 }
 
-std::vector<std::string> THeadlessSway::Environment() const {
+std::vector<std::string> TSwaySession::Environment() const {
   // An absolute WAYLAND_DISPLAY: the client's runtime folder may be any.
-  return {"WAYLAND_DISPLAY=" + ClientSocket(Folder).string(), "XDG_RUNTIME_DIR=" + Folder.string(), "DISPLAY",
+  return {"WAYLAND_DISPLAY=" + ClientSocket(Folder).string(), "XDG_RUNTIME_DIR=" + Folder.Path().string(), "DISPLAY",
           "XDG_SESSION_TYPE"};
 }
 
-std::string THeadlessSway::Log() const { return Session ? Session->Stdout() + Session->Stderr() : ""; }
+std::string TSwaySession::Log() const { return Session ? Session->Stdout() + Session->Stderr() : ""; }
 
-TPicture THeadlessSway::Screenshot() {
-  const std::filesystem::path Shot = ShotFolder / "shot.ppm";
+TPicture TSwaySession::Screenshot() {
+  const std::filesystem::path Shot = ShotFolder.Path() / "shot.ppm";
   std::error_code Ignored;
   std::filesystem::remove(Shot, Ignored);
   TProcessOptions Options;
@@ -196,21 +185,24 @@ TPicture THeadlessSway::Screenshot() {
   return *Picture;
 }
 
-void THeadlessSway::Click(int X, int Y) {
+void TSwaySession::MovePointer(int X, int Y) {
   // Places within the output's device pixels: the middle of the pixel.
   wl_proxy_marshal_flags(Pointer, MotionAbsolute, nullptr, 1, 0, ++Time, std::uint32_t(2 * X + 1),
                          std::uint32_t(2 * Y + 1), 2u * 2560, 2u * 1600);
   wl_proxy_marshal_flags(Pointer, Frame, nullptr, 1, 0);
-  wl_proxy_marshal_flags(Pointer, Button, nullptr, 1, 0, ++Time, std::uint32_t(BTN_LEFT),
-                         std::uint32_t(WL_POINTER_BUTTON_STATE_PRESSED));
-  wl_proxy_marshal_flags(Pointer, Frame, nullptr, 1, 0);
-  wl_proxy_marshal_flags(Pointer, Button, nullptr, 1, 0, ++Time, std::uint32_t(BTN_LEFT),
-                         std::uint32_t(WL_POINTER_BUTTON_STATE_RELEASED));
-  wl_proxy_marshal_flags(Pointer, Frame, nullptr, 1, 0);
-  // sway draws the cursor into the output, and so into the screenshots:
-  // it goes to the far corner, off any window.
-  wl_proxy_marshal_flags(Pointer, MotionAbsolute, nullptr, 1, 0, ++Time, 2u * 2560 - 1, 2u * 1600 - 1, 2u * 2560,
-                         2u * 1600);
+  Flush();
+}
+
+void TSwaySession::Button(bool Down) {
+  wl_proxy_marshal_flags(Pointer, ::Button, nullptr, 1, 0, ++Time, std::uint32_t(BTN_LEFT),
+                         std::uint32_t(Down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED));
   wl_proxy_marshal_flags(Pointer, Frame, nullptr, 1, 0);
   Flush();
+}
+
+void TSwaySession::Press() { Button(true); }
+
+void TSwaySession::Release() {
+  Button(false);
+  MovePointer(2560 - 1, 1600 - 1);
 }

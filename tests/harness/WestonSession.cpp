@@ -1,4 +1,4 @@
-#include "HeadlessWeston.h"
+#include "WestonSession.h"
 
 #include "Wait.h"
 
@@ -8,33 +8,22 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace {
-
-std::filesystem::path NewFolder() {
-  std::string Template = (std::filesystem::temp_directory_path() / "tamborel-headless-weston-XXXXXX").string();
-  if (!mkdtemp(Template.data())) // mode 0700, as a runtime folder must be
-    throw std::runtime_error("cannot make a runtime folder");
-  return Template;
-}
-
-} // namespace
-
-THeadlessWeston::THeadlessWeston(int Scale, TDuration Timeout) : Folder(NewFolder()) {
+TWestonSession::TWestonSession(int Scale, TDuration Timeout) : FScale(Scale) {
   const auto Start = TClock::now();
   // No animations: a window shows as it is drawn the moment it maps. No
   // screen blanking on a machine nobody touches.
-  std::ofstream(Folder / "weston.ini") << "[core]\nidle-time=0\n"
+  std::ofstream(Folder.Path() / "weston.ini") << "[core]\nidle-time=0\n"
                                         << "[shell]\nanimation=none\nstartup-animation=none\nfocus-animation=none\n";
   TProcessOptions Options;
   Options.NewProcessGroup = true;
-  Options.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(), "HOME=" + Folder.string(),
+  Options.Environment = {"XDG_RUNTIME_DIR=" + Folder.Path().string(), "HOME=" + Folder.Path().string(),
                          "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "XDG_SESSION_TYPE"};
   // The software renderer, pixman: it carries the unused top byte of an
   // XRGB8888 pixel into its output, so a window whose pixels leave it 0
   // comes out transparent there.
   Compositor = std::make_unique<TProcess>(
       "/usr/bin/weston",
-      std::vector<std::string>{"--config=" + (Folder / "weston.ini").string(), "--backend=headless-backend.so",
+      std::vector<std::string>{"--config=" + (Folder.Path() / "weston.ini").string(), "--backend=headless-backend.so",
                                "--use-pixman", "--socket=" + Socket, "--width=1280", "--height=800",
                                "--scale=" + std::to_string(Scale), "--debug"},
       Options);
@@ -46,7 +35,7 @@ THeadlessWeston::THeadlessWeston(int Scale, TDuration Timeout) : Folder(NewFolde
         [&] {
           if (!Compositor->Running())
             throw std::runtime_error("weston ended: " + Log());
-          return std::filesystem::exists(Folder / Socket) && ScreenshotFailure().empty();
+          return std::filesystem::exists(Folder.Path() / Socket) && ScreenshotFailure().empty();
         },
         Remaining(Start, Timeout), 200ms);
     if (!Up)
@@ -60,28 +49,28 @@ THeadlessWeston::THeadlessWeston(int Scale, TDuration Timeout) : Folder(NewFolde
   }
 }
 
-THeadlessWeston::~THeadlessWeston() { Close(); }
+TWestonSession::~TWestonSession() { Close(); }
 
-void THeadlessWeston::Close() {
+void TWestonSession::Close() {
   // The process group: weston and the shell's helpers it launched.
   if (Compositor)
     Compositor->StopGroup(SIGTERM, 10s);
-  std::error_code Ignored;
-  std::filesystem::remove_all(Folder, Ignored);
 }
 
-void THeadlessWeston::Click(int, int) { throw std::runtime_error("weston's headless output has no input"); }
+void TWestonSession::MovePointer(int, int) { throw TCannot("weston's headless output has no input"); }
+void TWestonSession::Press() { throw TCannot("weston's headless output has no input"); }
+void TWestonSession::Release() { throw TCannot("weston's headless output has no input"); }
 
-std::vector<std::string> THeadlessWeston::Environment() const {
-  return {"WAYLAND_DISPLAY=" + Socket, "XDG_RUNTIME_DIR=" + Folder.string(), "DISPLAY", "XDG_SESSION_TYPE"};
+std::vector<std::string> TWestonSession::Environment() const {
+  return {"WAYLAND_DISPLAY=" + Socket, "XDG_RUNTIME_DIR=" + Folder.Path().string(), "DISPLAY", "XDG_SESSION_TYPE"};
 }
 
-std::string THeadlessWeston::Log() const { return Compositor ? Compositor->Stdout() + Compositor->Stderr() : ""; }
+std::string TWestonSession::Log() const { return Compositor ? Compositor->Stdout() + Compositor->Stderr() : ""; }
 
-TPicture THeadlessWeston::Screenshot() {
+TPicture TWestonSession::Screenshot() {
   // weston-screenshooter writes a PNG named by the time into the folder it
   // runs in; ImageMagick makes it the PPM the harness reads.
-  const std::filesystem::path Shots = Folder / "shots";
+  const std::filesystem::path Shots = Folder.Path() / "shots";
   std::error_code Ignored;
   std::filesystem::remove_all(Shots, Ignored);
   std::filesystem::create_directory(Shots);

@@ -7,7 +7,8 @@
 // as root: as root the test runs it as nobody. Everything it starts is one process group, killed when it
 // goes, and killed with the test should the test die first.
 
-#include "HeadlessCompositor.h"
+#include "DisplayServer.h"
+#include "PrivateFolder.h"
 #include "Process.h"
 
 #include <filesystem>
@@ -16,29 +17,36 @@
 struct wl_display;
 struct wl_proxy;
 
-class THeadlessSway : public THeadlessCompositor {
+class TSwaySession : public TDisplayServer {
 public:
   // Starts sway at Scale and returns once it takes clients and gives
   // screenshots; throws when it does not within Timeout.
-  explicit THeadlessSway(int Scale, TDuration Timeout = 120s);
-  ~THeadlessSway() override;
-  THeadlessSway(const THeadlessSway &) = delete;
-  THeadlessSway &operator=(const THeadlessSway &) = delete;
+  explicit TSwaySession(int Scale, TDuration Timeout = 120s);
+  ~TSwaySession() override;
+  TSwaySession(const TSwaySession &) = delete;
+  TSwaySession &operator=(const TSwaySession &) = delete;
 
   std::vector<std::string> Environment() const override;
+  double Scale() const override { return FScale; }
   TPicture Screenshot() override;
-  void Click(int X, int Y) override;
+  // The virtual pointer, in device pixels. sway draws the cursor into the
+  // output, and so into the screenshots: after a release it goes to the far
+  // corner, off any window.
+  void MovePointer(int X, int Y) override;
+  void Press() override;
+  void Release() override;
 
-  std::string Log() const;
+  std::string Log() const override;
 
 private:
   void Start(TDuration Timeout);
   void Close();
   void Flush();
+  void Button(bool Down);
 
   int FScale;
-  std::filesystem::path Folder;     // the runtime folder sway owns: its sockets, its configuration
-  std::filesystem::path ShotFolder; // ours: grim's screenshots
+  TPrivateFolder Folder{"tamborel-sway"};           // the runtime folder sway owns: its sockets, its configuration
+  TPrivateFolder ShotFolder{"tamborel-sway-shots"}; // ours: grim's screenshots
   std::unique_ptr<TProcess> Session;
   // Our own client: the seat, and a pointer on it from the start, so the
   // program finds a seat with a pointer when it comes.

@@ -6,7 +6,8 @@
 // (offered with --debug). Everything it starts is one process group, killed
 // when it goes.
 
-#include "HeadlessCompositor.h"
+#include "DisplayServer.h"
+#include "PrivateFolder.h"
 #include "Process.h"
 
 #include <filesystem>
@@ -14,14 +15,14 @@
 #include <string>
 #include <vector>
 
-class THeadlessWeston : public THeadlessCompositor {
+class TWestonSession : public TDisplayServer {
 public:
   // Starts weston at Scale and returns once it takes clients and gives
   // screenshots; throws when it does not within Timeout.
-  explicit THeadlessWeston(int Scale, TDuration Timeout = 120s);
-  ~THeadlessWeston() override;
-  THeadlessWeston(const THeadlessWeston &) = delete;
-  THeadlessWeston &operator=(const THeadlessWeston &) = delete;
+  explicit TWestonSession(int Scale, TDuration Timeout = 120s);
+  ~TWestonSession() override;
+  TWestonSession(const TWestonSession &) = delete;
+  TWestonSession &operator=(const TWestonSession &) = delete;
 
   // What a client of this compositor needs in its environment.
   std::vector<std::string> Environment() const override;
@@ -30,15 +31,19 @@ public:
   // weston does not give it.
   TPicture Screenshot() override;
 
-  // weston's headless output has no input: throws.
-  void Click(int X, int Y) override;
+  double Scale() const override { return FScale; }
+  // weston's headless output has no input: these throw TCannot.
+  void MovePointer(int X, int Y) override;
+  void Press() override;
+  void Release() override;
 
-  std::string Log() const;
+  std::string Log() const override;
 
 private:
   void Close();
 
-  std::filesystem::path Folder; // runtime folder, settings, screenshots
+  int FScale;
+  TPrivateFolder Folder{"tamborel-weston"}; // runtime folder, settings, screenshots
   std::string Socket = "tamborel-test";
   std::unique_ptr<TProcess> Compositor;
 };

@@ -1,0 +1,53 @@
+#include "XvfbSession.h"
+
+#include <X11/keysym.h>
+
+#include <stdexcept>
+
+namespace {
+
+unsigned long KeySym(TKey Key) {
+  switch (Key) {
+  case TKey::Tab: return XK_Tab;
+  case TKey::Space: return XK_space;
+  case TKey::Return: return XK_Return;
+  case TKey::Escape: return XK_Escape;
+  case TKey::Shift: return XK_Shift_L;
+  case TKey::Alt: return XK_Alt_L;
+  case TKey::F4: return XK_F4;
+  }
+  throw std::logic_error("a key with no key symbol");
+}
+
+} // namespace
+
+TXvfbSession::TXvfbSession(const TXServerOptions &Options)
+    : Dpi(Options.Dpi), Server(Options), Session(Server.DisplayName(), Options.StartTimeout) {}
+
+std::vector<std::string> TXvfbSession::Environment() const {
+  return {"DISPLAY=" + Server.DisplayName(), "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"};
+}
+
+TPicture TXvfbSession::Screenshot() {
+  std::optional<TPicture> Shot = Session.ScreenshotOfScreen();
+  if (!Shot)
+    throw std::runtime_error("no screenshot of the X screen, X error " + std::to_string(Session.LastError()));
+  return std::move(*Shot);
+}
+
+void TXvfbSession::MovePointer(int X, int Y) {
+  Session.MovePointer(X, Y);
+  Pointer = {X, Y};
+}
+
+void TXvfbSession::Press() { Session.Press(Pointer.first, Pointer.second); }
+void TXvfbSession::Release() { Session.Release(); }
+void TXvfbSession::KeyDown(TKey Key) { Session.KeyDown(KeySym(Key)); }
+void TXvfbSession::KeyUp(TKey Key) { Session.KeyUp(KeySym(Key)); }
+
+void TXvfbSession::CloseWindowOf(pid_t) {
+  const std::optional<unsigned long> Window = Session.FindWindow("Tamborel");
+  if (!Window)
+    throw std::runtime_error("no window \"Tamborel\" to close");
+  Session.CloseWindow(*Window);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Xvfb as a display server of the tests (DisplayServer.h): a private X
+// server on a display number it picks, our own connection to it for the
+// screenshots and XTest's pointer and keys, and the window manager a test
+// asks for, if any. The screen is the server's root window; one X pixel is
+// one device pixel.
+
+#include "DisplayServer.h"
+#include "XServer.h"
+#include "XSession.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TXvfbSession : public TDisplayServer {
+public:
+  // Starts Xvfb with Options and connects to it; throws when either fails.
+  explicit TXvfbSession(const TXServerOptions &Options = {});
+
+  std::vector<std::string> Environment() const override;
+  std::string XDisplay() const override { return Server.DisplayName(); }
+  double Scale() const override { return Dpi / 96.0; }
+  TPicture Screenshot() override;
+  void MovePointer(int X, int Y) override;
+  void Press() override;
+  void Release() override;
+  void KeyDown(TKey Key) override;
+  void KeyUp(TKey Key) override;
+  // The close box's request, WM_DELETE_WINDOW, to the window "Tamborel".
+  void CloseWindowOf(pid_t Pid) override;
+  std::string Log() const override { return Server.Log(); }
+
+  TXServer &XServer() { return Server; }
+  TXSession &Connection() { return Session; }
+
+private:
+  int Dpi;
+  std::pair<int, int> Pointer{0, 0}; // where MovePointer put it
+  TXServer Server;
+  TXSession Session;
+};
