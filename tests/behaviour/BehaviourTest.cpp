@@ -1,0 +1,226 @@
+#include "BehaviourTest.h"
+
+#include "MainWindow.h"
+#include "ProgramUnderTest.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+std::unique_ptr<TProcess> StartXProgram(TDisplayServer &Server, int Dpi) {
+  TProcessOptions Options;
+  Options.Display = Server.XDisplay();
+  Options.Environment = Server.Environment();
+  return StartProgram(TAMBOREL_EXECUTABLE, Options, Dpi);
+}
+
+std::string ServerName(const ::testing::TestParamInfo<TServerCase> &Info) { return Info.param.Name; }
+
+void TBehaviourTest::LayOut(int ClientWidth, int ClientHeight, const TRect &Button1, const TRect &Button2) {
+  Width = ClientWidth;
+  Height = ClientHeight;
+  OneStep = Button1;
+  StartStop = Button2;
+  Buttons = {OneStep, StartStop};
+  Background = StretchedPicture(Width, Height);
+}
+
+void TBehaviourTest::SetUp() {
+  const TServerCase &Case = GetParam();
+  LayOut(DesignLength(DesignClientWidth, Case.Dpi), DesignLength(DesignClientHeight, Case.Dpi),
+         DesignRect(DesignOneStep, Case.Dpi), DesignRect(DesignStartStop, Case.Dpi));
+  std::optional<TXSession> X;
+  try {
+    Server = Case.StartServer(StartTimeout);
+    Program = Case.StartProgram(*Server, Case.Dpi);
+    if (!Server->XDisplay().empty()) {
+      X.emplace(Server->XDisplay(), StartTimeout);
+      X->SearchFrames(true);
+    }
+  } catch (const std::exception &Error) {
+    FAIL() << Error.what();
+  }
+  // The window is found where the screen first shows the photograph whole.
+  // On X, the client area is what a window manager's frame leaves of the
+  // form's size, and the buttons are where the X server (or Windows, under
+  // Wine) has them: both are asked again at every look, as a frame may come
+  // after the window first shows.
+  std::optional<std::pair<int, int>> Found;
+  std::optional<TPicture> Screen;
+  std::string Failure;
+  const bool Seen = ::WaitFor(
+      [&] {
+        if (!Program->Running())
+          return true;
+        try {
+          if (X) {
+            const std::optional<TTamborelWindow> Window = WaitForProgramWindow(*X, 0ms);
+            if (!Window)
+              return false;
+            if (Window->Client.Width != Width || Window->Client.Height != Height || Window->Button1 != OneStep ||
+                Window->Button2 != StartStop)
+              LayOut(Window->Client.Width, Window->Client.Height, Window->Button1, Window->Button2);
+          }
+          Screen = Server->Screenshot();
+          Found = FindPicture(*Screen, Background, Buttons);
+        } catch (const std::runtime_error &Error) {
+          Failure = Error.what();
+        }
+        return Found.has_value();
+      },
+      StartTimeout, 100ms);
+  ASSERT_TRUE(Program->Running()) << "the program ended, exit status " << Program->ExitStatus().value_or(-1)
+                                  << ", before its window showed";
+  if (!Found && Screen)
+    WriteInspectionImages(TPicture{}, *Screen);
+  ASSERT_TRUE(Seen && Found) << "no window showing the photograph at " << Width << " x " << Height
+                             << " device pixels within " << StartTimeout.count() << " ms; " << Failure;
+  At = *Found;
+}
+
+void TBehaviourTest::TearDown() {
+  if (Program)
+    Program->Stop(SIGKILL);
+  if (HasFailure()) {
+    if (Program)
+      std::cout << "the program printed, stdout:\n" << Program->Stdout() << "\nstderr:\n" << Program->Stderr();
+    if (Server)
+      std::cout << "\nthe server printed:\n" << Server->Log();
+    std::cout << std::endl;
+  }
+  Program.reset();
+  Server.reset();
+}
+
+TPicture TBehaviourTest::ClientArea() { return Crop(Server->Screenshot(), {At.first, At.second, Width, Height}); }
+
+std::optional<TPicture> TBehaviourTest::WaitFor(const std::function<bool(const TPicture &)> &Done,
+                                                const std::string &What, TDuration Timeout) {
+  std::optional<TPicture> Shot;
+  std::string Failure;
+  const bool Met = ::WaitFor(
+      [&] {
+        if (!Program->Running())
+          return true;
+        try {
+          Shot = ClientArea();
+        } catch (const std::runtime_error &Error) {
+          Failure = Error.what(); // a screenshot may fail for a moment: the wait goes on
+          return false;
+        }
+        return Done(*Shot);
+      },
+      Timeout);
+  if (!Program->Running()) {
+    ADD_FAILURE() << "the program ended, exit status " << Program->ExitStatus().value_or(-1)
+                  << ", while waiting for " << What;
+    return std::nullopt;
+  }
+  if (!Met) {
+    ADD_FAILURE() << "timed out after " << Timeout.count() << " ms waiting for " << What
+                  << (Shot ? "" : "; no screenshot: " + Failure);
+    if (Shot)
+      WriteInspectionImages(TPicture{}, *Shot);
+    return std::nullopt;
+  }
+  return Shot;
+}
+
+::testing::AssertionResult TBehaviourTest::Shows(const TPicture &Expected) {
+  const std::optional<TPicture> Last = WaitFor(
+      [&](const TPicture &Now) { return SameOutside(Expected, Now, Buttons); }, "the expected picture");
+  if (Last)
+    return ::testing::AssertionSuccess();
+  TPicture Now;
+  try {
+    Now = ClientArea();
+  } catch (const std::runtime_error &Error) {
+    return ::testing::AssertionFailure() << Error.what();
+  }
+  WriteInspectionImages(Expected, Now);
+  return ::testing::AssertionFailure() << DescribeDifferences(Expected, Now, Buttons);
+}
+
+std::optional<TPicture> TBehaviourTest::FaceChangedFrom(const TRect &Button, const TPicture &Was) {
+  // A face may change in steps (the focus, the pressed look, the caption
+  // come in paints of their own): it counts once it has held still.
+  THeldStill Still(SettleTime);
+  const std::optional<TPicture> Shot = WaitFor(
+      [&](const TPicture &Now) {
+        const TPicture Face = Crop(Now, Button);
+        return Still(Face) && Face != Was;
+      },
+      "the button at " + ::testing::PrintToString(Button) + " to change");
+  if (!Shot)
+    return std::nullopt;
+  return Crop(*Shot, Button);
+}
+
+bool TBehaviourTest::ShowsTicks(const std::vector<TPicture> &Frames, int Count) {
+  for (int N = 0; N < Count; ++N) {
+    const TPicture &Frame = Frames[N % TickCycle];
+    if (!WaitFor([&](const TPicture &Now) { return SameOutside(Frame, Now, Buttons); },
+                 "the frame of tick " + std::to_string(N)))
+      return false;
+  }
+  return true;
+}
+
+std::optional<TPicture> TBehaviourTest::StillFor(TDuration Quiet) {
+  THeldStill Still(Quiet, Buttons);
+  return WaitFor(std::ref(Still), "the window to stay unchanged for " + std::to_string(Quiet.count()) + " ms");
+}
+
+bool TBehaviourTest::Try(const std::function<void()> &Input) {
+  try {
+    Input();
+    return true;
+  } catch (const TCannot &Reason) {
+    // A skip, as GTEST_SKIP records it, from a function that returns a value.
+    GTEST_MESSAGE_(Reason.what(), ::testing::TestPartResult::kSkip);
+    return false;
+  } catch (const std::exception &Error) {
+    ADD_FAILURE() << Error.what();
+    return false;
+  }
+}
+
+bool TBehaviourTest::Click(int X, int Y) { return Try([&] { Server->Click(At.first + X, At.second + Y); }); }
+
+bool TBehaviourTest::PressKey(TKey Key) { return Try([&] { Server->PressKey(Key); }); }
+
+bool TBehaviourTest::PressKeyWith(TKey Held, TKey Key) {
+  return Try([&] {
+    Server->KeyDown(Held);
+    Server->PressKey(Key);
+    Server->KeyUp(Held);
+  });
+}
+
+bool TBehaviourTest::RequestClose() { return Try([&] { Server->CloseWindowOf(Program->Pid()); }); }
+
+void TBehaviourTest::ExpectQuietExit(TDuration Timeout) {
+  const std::optional<int> Status = Program->WaitForExit(Timeout);
+  ASSERT_TRUE(Status) << "still running " << Timeout.count() << " ms later";
+  EXPECT_EQ(*Status, 0);
+  EXPECT_EQ(Program->Stdout(), "");
+  EXPECT_EQ(Program->Stderr(), "");
+}
+
+void TBehaviourTest::WriteInspectionImages(const TPicture &Expected, const TPicture &Actual) {
+  if (ImagesWritten)
+    return;
+  ImagesWritten = true;
+  const ::testing::TestInfo *Info = ::testing::UnitTest::GetInstance()->current_test_info();
+  // Parameterised tests have slashes in their names; one folder per test.
+  std::string Name = std::string(Info->test_suite_name()) + "." + Info->name();
+  std::replace(Name.begin(), Name.end(), '/', '.');
+  std::error_code Error;
+  std::filesystem::create_directories(Name, Error);
+  if (!Expected.Pixels.empty())
+    WritePpm(Expected, std::filesystem::path(Name) / "expected.ppm");
+  WritePpm(Actual, std::filesystem::path(Name) / "actual.ppm");
+  std::cout << "Pictures written to " << std::filesystem::absolute(Name) << "\n";
+}
