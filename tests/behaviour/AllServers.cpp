@@ -1,5 +1,6 @@
 // The servers the behaviour tests run on natively: the X11 program on a bare
-// Xvfb and on XWayland in KWin's session, the Wayland program under KWin at
+// Xvfb, on Xvfb under a window manager of each family (Openbox, IceWM,
+// KWin on X) and on XWayland in KWin's session, the Wayland program under KWin at
 // the scales desktops offer, under sway (integer scales only) and under
 // weston (no input on its headless output).
 
@@ -15,6 +16,16 @@ std::unique_ptr<TProcess> StartWaylandProgram(TDisplayServer &Server, int) {
   TProcessOptions Options;
   Options.Environment = Server.Environment();
   return std::make_unique<TProcess>(TAMBOREL_WAYLAND_EXECUTABLE, std::vector<std::string>{}, Options);
+}
+
+TServerCase XvfbUnder(const TXWindowManager &Manager) {
+  return {"XvfbUnder" + Manager.Name, 96,
+          [Manager](TDuration Timeout) {
+            TXServerOptions Options;
+            Options.StartTimeout = Timeout;
+            return std::make_unique<TXvfbSession>(Options, Manager);
+          },
+          StartXProgram};
 }
 
 TServerCase KWinAt(double Scale, const std::string &Name) {
@@ -39,6 +50,9 @@ const std::vector<TServerCase> &ServersUnderTest() {
          return std::make_unique<TXvfbSession>(Options);
        },
        StartXProgram},
+      XvfbUnder({"Openbox", {TAMBOREL_OPENBOX, "--sm-disable"}}),
+      XvfbUnder({"IceWM", {TAMBOREL_ICEWM}}),
+      XvfbUnder({"KWin", {TAMBOREL_KWIN_X11}, true}),
       {"XWaylandInKWin", 96,
        [](TDuration Timeout) {
          TKWinSessionOptions Options;

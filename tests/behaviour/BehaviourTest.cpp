@@ -42,38 +42,47 @@ void TBehaviourTest::SetUp() {
   } catch (const std::exception &Error) {
     FAIL() << Error.what();
   }
-  // The window is found where the screen first shows the photograph whole.
-  // On X, the client area is what a window manager's frame leaves of the
-  // form's size, and the buttons are where the X server (or Windows, under
-  // Wine) has them: both are asked again at every look, as a frame may come
-  // after the window first shows.
+  // The window is found where the screen shows the photograph whole. On X,
+  // the client area is where the X server has it, as large as a window
+  // manager's frame leaves of the form, with the buttons where the X server
+  // (or Windows, under Wine) has them; it counts once a frame the manager
+  // has said is round it and it has held still there, as a frame may come
+  // and move it after it first shows.
   std::optional<std::pair<int, int>> Found;
   std::optional<TPicture> Screen;
   std::string Failure;
+  THeldStill Still(SettleTime);
   const bool Seen = ::WaitFor(
       [&] {
         if (!Program->Running())
           return true;
         try {
-          if (X) {
-            const std::optional<TTamborelWindow> Window = WaitForProgramWindow(*X, 0ms);
-            if (!Window)
-              return false;
-            if (Window->Client.Width != Width || Window->Client.Height != Height || Window->Button1 != OneStep ||
-                Window->Button2 != StartStop)
-              LayOut(Window->Client.Width, Window->Client.Height, Window->Button1, Window->Button2);
-          }
           Screen = Server->Screenshot();
-          Found = FindPicture(*Screen, Background, Buttons);
+          if (!X) {
+            Found = FindPicture(*Screen, Background, Buttons);
+            return Found.has_value();
+          }
+          const std::optional<TTamborelWindow> Window = WaitForProgramWindow(*X, 0ms);
+          if (!Window || (X->WindowManagerRuns() && X->FrameExtents(Window->Id).size() != 4))
+            return false;
+          const std::pair<int, int> Place{Window->Client.Left, Window->Client.Top};
+          if (Window->Client.Width != Width || Window->Client.Height != Height || Window->Button1 != OneStep ||
+              Window->Button2 != StartStop || Found != Place) {
+            LayOut(Window->Client.Width, Window->Client.Height, Window->Button1, Window->Button2);
+            Found = Place;
+            Still.Restart();
+          }
+          const TPicture Shown = Crop(*Screen, {Place.first, Place.second, Width, Height});
+          return Still(Shown) && SameOutside(Shown, Background, Buttons);
         } catch (const std::runtime_error &Error) {
           Failure = Error.what();
+          return false;
         }
-        return Found.has_value();
       },
       StartTimeout, 100ms);
   ASSERT_TRUE(Program->Running()) << "the program ended, exit status " << Program->ExitStatus().value_or(-1)
                                   << ", before its window showed";
-  if (!Found && Screen)
+  if (!Seen && Screen)
     WriteInspectionImages(TPicture{}, *Screen);
   ASSERT_TRUE(Seen && Found) << "no window showing the photograph at " << Width << " x " << Height
                              << " device pixels within " << StartTimeout.count() << " ms; " << Failure;

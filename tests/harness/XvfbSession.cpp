@@ -21,8 +21,18 @@ unsigned long KeySym(TKey Key) {
 
 } // namespace
 
-TXvfbSession::TXvfbSession(const TXServerOptions &Options)
-    : Dpi(Options.Dpi), Server(Options), Session(Server.DisplayName(), Options.StartTimeout) {}
+TXvfbSession::TXvfbSession(const TXServerOptions &Options, const std::optional<TXWindowManager> &Which)
+    : Dpi(Options.Dpi), Server(Options), Session(Server.DisplayName(), Options.StartTimeout) {
+  if (Which)
+    Manager = std::make_unique<TXWindowManagerProcess>(*Which, Server.DisplayName(), Session, Options.StartTimeout);
+}
+
+// The window manager goes while its X server is still there.
+TXvfbSession::~TXvfbSession() { Manager.reset(); }
+
+std::string TXvfbSession::Log() const {
+  return Manager ? Server.Log() + "\nthe window manager printed:\n" + Manager->Log() : Server.Log();
+}
 
 std::vector<std::string> TXvfbSession::Environment() const {
   return {"DISPLAY=" + Server.DisplayName(), "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"};
@@ -49,5 +59,8 @@ void TXvfbSession::CloseWindowOf(pid_t) {
   const std::optional<unsigned long> Window = Session.FindWindow("Tamborel");
   if (!Window)
     throw std::runtime_error("no window \"Tamborel\" to close");
-  Session.CloseWindow(*Window);
+  if (Manager)
+    Session.RequestClose(*Window);
+  else
+    Session.CloseWindow(*Window);
 }

@@ -8,16 +8,20 @@
 #include "DisplayServer.h"
 #include "XServer.h"
 #include "XSession.h"
+#include "XWindowManagerProcess.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 class TXvfbSession : public TDisplayServer {
 public:
-  // Starts Xvfb with Options and connects to it; throws when either fails.
-  explicit TXvfbSession(const TXServerOptions &Options = {});
+  // Starts Xvfb with Options, connects to it and starts Manager there, if
+  // given; throws when any of it fails.
+  explicit TXvfbSession(const TXServerOptions &Options = {}, const std::optional<TXWindowManager> &Manager = {});
+  ~TXvfbSession() override;
 
   std::vector<std::string> Environment() const override;
   std::string XDisplay() const override { return Server.DisplayName(); }
@@ -28,9 +32,10 @@ public:
   void Release() override;
   void KeyDown(TKey Key) override;
   void KeyUp(TKey Key) override;
-  // The close box's request, WM_DELETE_WINDOW, to the window "Tamborel".
+  // The close box's request for the window "Tamborel": through the window
+  // manager when there is one (_NET_CLOSE_WINDOW), else WM_DELETE_WINDOW.
   void CloseWindowOf(pid_t Pid) override;
-  std::string Log() const override { return Server.Log(); }
+  std::string Log() const override;
 
   TXServer &XServer() { return Server; }
   TXSession &Connection() { return Session; }
@@ -40,4 +45,5 @@ private:
   std::pair<int, int> Pointer{0, 0}; // where MovePointer put it
   TXServer Server;
   TXSession Session;
+  std::unique_ptr<TXWindowManagerProcess> Manager; // the one asked for, if any
 };

@@ -2,7 +2,7 @@
 // test's own X server (ManagedWindow.h says what each must do with it).
 
 #include "ManagedWindow.h"
-#include "SessionBus.h"
+#include "XWindowManagerProcess.h"
 
 #include <X11/keysym.h>
 
@@ -13,14 +13,7 @@
 
 namespace {
 
-struct TWindowManager {
-  const char *Name;
-  std::vector<std::string> Command;
-  bool OnSessionBus = false; // it wants a session bus, as KDE's does
-  friend std::ostream &operator<<(std::ostream &Out, const TWindowManager &M) { return Out << M.Name; }
-};
-
-const TWindowManager WindowManagers[] = {
+const TXWindowManager WindowManagers[] = {
     {"Openbox", {TAMBOREL_OPENBOX, "--sm-disable"}},
     {"IceWM", {TAMBOREL_ICEWM}},
     {"KWin", {TAMBOREL_KWIN_X11}, true},
@@ -29,59 +22,27 @@ const TWindowManager WindowManagers[] = {
 // The window test with a window manager started in its X server.
 class TWithWindowManager : public TManagedWindowTest {
 protected:
-  void StartWindowManager(const TWindowManager &Which) {
-    TProcessOptions Launch;
-    Launch.Display = Server->DisplayName();
-    if (Which.OnSessionBus) {
-      try {
-        Bus = std::make_unique<TSessionBus>(Server->DisplayName(), StartTimeout);
-      } catch (const std::exception &Error) {
-        FAIL() << Error.what();
-      }
-      // Its settings and caches in the bus's folder, none of the person's;
-      // no compositing, there being no graphics card to do it with.
-      const std::filesystem::path Folder = Bus->RuntimeFolder();
-      Launch.Environment = Bus->Environment();
-      Launch.Environment.insert(Launch.Environment.end(),
-                                {"XDG_CONFIG_HOME=" + (Folder / "config").string(),
-                                 "XDG_CACHE_HOME=" + (Folder / "cache").string(),
-                                 "XDG_DATA_HOME=" + (Folder / "data").string(), "KWIN_COMPOSE=N",
-                                 "LIBGL_ALWAYS_SOFTWARE=1", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
-                                 // No crash handler, which would start KWin again outside the test's reach.
-                                 "KDE_DEBUG=1"});
+  void StartWindowManager(const TXWindowManager &Which) {
+    try {
+      Manager = std::make_unique<TXWindowManagerProcess>(Which, Server->DisplayName(), *Session, StartTimeout);
+    } catch (const std::exception &Error) {
+      FAIL() << Error.what();
     }
-    Manager = std::make_unique<TProcess>(
-        Which.Command.front(), std::vector<std::string>(Which.Command.begin() + 1, Which.Command.end()), Launch);
-    Session->SearchFrames(true);
-    // Up, and handling requests: a window shown while it is still starting
-    // may wait, unmanaged, for the next event that reaches it.
-    ASSERT_TRUE(Session->WaitForWindowManager(StartTimeout, [&] { return !Manager->Running(); }))
-        << Which.Name << " did not come up; it printed:\n"
-        << Manager->Stdout() << Manager->Stderr();
   }
 
   void TearDown() override {
-    // KWin is asked to end while its X server is still there: it saves its
-    // settings and caches into the bus's folder as it ends, which it could
-    // otherwise still be doing once the folder has gone.
-    if (Manager && Bus)
-      Manager->Stop(SIGTERM);
+    // The window manager goes while its X server is still there.
+    const std::vector<pid_t> Left = Manager ? Manager->Stop() : std::vector<pid_t>{};
     TManagedWindowTest::TearDown();
-    if (Manager) {
-      Manager->Stop(SIGTERM);
-      if (HasFailure())
-        std::cout << "the window manager printed:\n" << Manager->Stdout() << Manager->Stderr() << std::endl;
-    }
-    if (Bus) {
-      EXPECT_EQ(Bus->Stop(), std::vector<pid_t>{}) << "processes of the window manager's session bus left running";
-    }
+    EXPECT_EQ(Left, std::vector<pid_t>{}) << "processes of the window manager's session bus left running";
+    if (Manager && HasFailure())
+      std::cout << "the window manager printed:\n" << Manager->Log() << std::endl;
   }
 
-  std::unique_ptr<TSessionBus> Bus; // the window manager's, when it wants one
-  std::unique_ptr<TProcess> Manager;
+  std::unique_ptr<TXWindowManagerProcess> Manager;
 };
 
-class TManagedWindow : public TWithWindowManager, public ::testing::WithParamInterface<TWindowManager> {
+class TManagedWindow : public TWithWindowManager, public ::testing::WithParamInterface<TXWindowManager> {
 protected:
   void BeforeProgram() override { StartWindowManager(GetParam()); }
 };
@@ -117,8 +78,8 @@ TEST_F(TWindowManagerComingLate, PutsTheFrameWhereTheFormSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Under, TManagedWindow, ::testing::ValuesIn(WindowManagers),
-                         [](const ::testing::TestParamInfo<TWindowManager> &Info) {
-                           return std::string(Info.param.Name);
+                         [](const ::testing::TestParamInfo<TXWindowManager> &Info) {
+                           return Info.param.Name;
                          });
 
 } // namespace
