@@ -1,8 +1,8 @@
 // The servers the behaviour tests run on natively: the X11 program on a bare
 // Xvfb, on Xvfb under a window manager of each family (Openbox, IceWM,
-// KWin on X) and on XWayland in KWin's session, the Wayland program under KWin at
-// the scales desktops offer, under sway (integer scales only) and under
-// weston (no input on its headless output).
+// KWin on X) and on XWayland in KWin's session, the Wayland program under
+// KWin at the scales desktops offer, under sway (integer scales only) and
+// under weston (no input on its headless output).
 
 #include "BehaviourTest.h"
 #include "KWinSession.h"
@@ -18,57 +18,56 @@ std::unique_ptr<TProcess> StartWaylandProgram(TDisplayServer &Server, int) {
   return std::make_unique<TProcess>(TAMBOREL_WAYLAND_EXECUTABLE, std::vector<std::string>{}, Options);
 }
 
-TServerCase XvfbUnder(const TXWindowManager &Manager) {
-  return {"XvfbUnder" + Manager.Name, 96,
-          [Manager](TDuration Timeout) {
-            TXServerOptions Options;
-            Options.StartTimeout = Timeout;
-            return std::make_unique<TXvfbSession>(Options, Manager);
-          },
-          StartXProgram};
+TServerCase Xvfb(const std::optional<TXWindowManager> &Manager = {}, const std::string &QuickClicksLost = {}) {
+  return {.Name = Manager ? "XvfbUnder" + Manager->Name : "Xvfb",
+          .StartServer =
+              [Manager](TDuration Timeout) {
+                TXServerOptions Options;
+                Options.StartTimeout = Timeout;
+                return std::make_unique<TXvfbSession>(Options, Manager);
+              },
+          .StartProgram = StartXProgram,
+          .QuickClicksLost = QuickClicksLost};
 }
 
-TServerCase KWinAt(double Scale, const std::string &Name) {
-  return {"KWinAtScale" + Name, static_cast<int>(96 * Scale),
-          [Scale](TDuration Timeout) {
-            TKWinSessionOptions Options;
-            Options.Scale = Scale;
-            Options.StartTimeout = Timeout;
-            return std::make_unique<TKWinSession>(Options);
-          },
-          StartWaylandProgram};
+TServerCase KWin(double Scale, const std::string &Name, bool XWayland = false) {
+  return {.Name = Name,
+          .Dpi = static_cast<int>(96 * Scale),
+          .StartServer =
+              [Scale, XWayland](TDuration Timeout) {
+                TKWinSessionOptions Options;
+                Options.Scale = Scale;
+                Options.XWayland = XWayland;
+                Options.StartTimeout = Timeout;
+                return std::make_unique<TKWinSession>(Options);
+              },
+          .StartProgram = XWayland ? StartXProgram : StartWaylandProgram};
 }
 
 } // namespace
 
 const std::vector<TServerCase> &ServersUnderTest() {
   static const std::vector<TServerCase> Cases{
-      {"Xvfb", 96,
-       [](TDuration Timeout) {
-         TXServerOptions Options;
-         Options.StartTimeout = Timeout;
-         return std::make_unique<TXvfbSession>(Options);
-       },
-       StartXProgram},
-      XvfbUnder({"Openbox", {TAMBOREL_OPENBOX, "--sm-disable"}}),
-      XvfbUnder({"IceWM", {TAMBOREL_ICEWM}}),
-      XvfbUnder({"KWin", {TAMBOREL_KWIN_X11}, true}),
-      {"XWaylandInKWin", 96,
-       [](TDuration Timeout) {
-         TKWinSessionOptions Options;
-         Options.XWayland = true;
-         Options.StartTimeout = Timeout;
-         return std::make_unique<TKWinSession>(Options);
-       },
-       StartXProgram},
-      KWinAt(1, "100"),
-      KWinAt(1.25, "125"),
-      KWinAt(1.5, "150"),
-      KWinAt(2, "200"),
-      {"SwayAtScale200", 192, [](TDuration Timeout) { return std::make_unique<TSwaySession>(2, Timeout); },
-       StartWaylandProgram},
-      {"Weston", 96, [](TDuration Timeout) { return std::make_unique<TWestonSession>(1, Timeout); },
-       StartWaylandProgram},
+      Xvfb(),
+      // Openbox takes the first press of a click itself (to focus and raise)
+      // and lets it through after; on a busy machine, one of three clicks
+      // sent back to back was seen not to reach the window in most runs.
+      Xvfb(TXWindowManager{"Openbox", {TAMBOREL_OPENBOX, "--sm-disable"}},
+           "Openbox does not pass every one of three clicks sent back to back"),
+      Xvfb(TXWindowManager{"IceWM", {TAMBOREL_ICEWM}}),
+      Xvfb(TXWindowManager{"KWin", {TAMBOREL_KWIN_X11}, true}),
+      KWin(1, "XWaylandInKWin", true),
+      KWin(1, "KWinAtScale100"),
+      KWin(1.25, "KWinAtScale125"),
+      KWin(1.5, "KWinAtScale150"),
+      KWin(2, "KWinAtScale200"),
+      {.Name = "SwayAtScale200",
+       .Dpi = 192,
+       .StartServer = [](TDuration Timeout) { return std::make_unique<TSwaySession>(2, Timeout); },
+       .StartProgram = StartWaylandProgram},
+      {.Name = "Weston",
+       .StartServer = [](TDuration Timeout) { return std::make_unique<TWestonSession>(1, Timeout); },
+       .StartProgram = StartWaylandProgram},
   };
   return Cases;
 }

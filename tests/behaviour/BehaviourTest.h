@@ -36,6 +36,9 @@ struct TServerCase {
   std::function<std::unique_ptr<TDisplayServer>(TDuration Timeout)> StartServer;
   // Starts the program on Server, which Environment (the server's) reaches.
   std::function<std::unique_ptr<TProcess>(TDisplayServer &Server, int Dpi)> StartProgram;
+  // Why clicks sent back to back do not all reach the window there; empty
+  // where they do.
+  std::string QuickClicksLost = {};
   friend std::ostream &operator<<(std::ostream &Out, const TServerCase &Case) { return Out << Case.Name; }
 };
 

@@ -1,12 +1,13 @@
-// The Wayland program under a private headless KWin at the scales desktops
-// offer: the window's device pixels, pixel for pixel, after start, after
-// "One Step" clicks and while the animation runs. The window is laid out at
-// 96 dpi times the scale; the photograph is stretched over it by the rule,
-// and the drawing's pixels land 1:1 on the screen's.
+// The Wayland program where Wayland alone decides: a scale change while it
+// runs, a click shown in one commit, a compositor that goes away, a timer
+// that cannot start, and which
+// program the start program runs. The picture, One Step, the animation, the
+// keys and closing at each scale, under KWin and sway, are tests/behaviour's.
 
 #include "WaylandProgram.h"
 
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -18,91 +19,6 @@
 #include <ostream>
 
 namespace {
-
-class TWaylandWindowTest : public TWaylandProgramTest, public ::testing::WithParamInterface<TScale> {
-protected:
-  void SetUp() override { Start(GetParam()); }
-};
-
-TEST_P(TWaylandWindowTest, ShowsThePictureOneStepAndTheAnimationInDevicePixels) {
-  TPicture Expected = StretchedPicture(Width, Height);
-  ASSERT_TRUE(Shows(Expected));
-
-  for (int K = 0; K < 3; ++K) {
-    Click(OneStep);
-    Expected = WithWrites(Expected, OneStepWrites(K), Buttons);
-    ASSERT_TRUE(Shows(Expected)) << "after click " << K + 1;
-  }
-
-  // Start: the frames of the ticks, drawn over what One Step left; two
-  // different ones show that it runs.
-  const std::vector<TPicture> Frames = TickFrames(Expected, Buttons);
-  Click(StartStop);
-  EXPECT_TRUE(Ticks(Frames));
-  Click(StartStop);
-}
-
-// Space and Tab reach the buttons: Tab from "One Step" (which starts with
-// the focus) to "Start", Shift+Tab back, Space presses the focused one.
-TEST_P(TWaylandWindowTest, KeysMoveTheFocusAndPressTheButtons) {
-  TPicture Expected = StretchedPicture(Width, Height);
-  ASSERT_TRUE(Shows(Expected));
-  Click(OneStep); // the window takes the keyboard
-  Expected = WithWrites(Expected, OneStepWrites(0), Buttons);
-  ASSERT_TRUE(Shows(Expected));
-  KWin->PressKey(TKey::Tab);
-  KWin->KeyDown(TKey::Shift);
-  KWin->PressKey(TKey::Tab);
-  KWin->KeyUp(TKey::Shift);
-  KWin->PressKey(TKey::Space);
-  Expected = WithWrites(Expected, OneStepWrites(1), Buttons);
-  ASSERT_TRUE(Shows(Expected));
-  KWin->PressKey(TKey::Return);
-  Expected = WithWrites(Expected, OneStepWrites(2), Buttons);
-  EXPECT_TRUE(Shows(Expected));
-}
-
-// The buttons' faces: the focus shows (Tab moves it from "One Step" to
-// "Start", both faces change), "Start" reads otherwise once clicked
-// ("Stop") and again as before once clicked again.
-TEST_P(TWaylandWindowTest, TheFacesShowTheFocusAndTheCaption) {
-  const TPicture Background = StretchedPicture(Width, Height);
-  ASSERT_TRUE(Shows(Background));
-  const auto Face = [&](const TRect &Button) {
-    return Crop(Crop(KWin->Screenshot(), {At->first, At->second, Width, Height}), Button);
-  };
-  // Waits for Button's face to differ from Was, and to hold still.
-  const auto FaceChangedFrom = [&](const TRect &Button, const TPicture &Was) {
-    TPicture Now, Before;
-    const bool Changed = WaitFor(
-        [&] {
-          Before = std::exchange(Now, Face(Button));
-          return Now != Was && Now == Before;
-        },
-        60s, 100ms);
-    EXPECT_TRUE(Changed) << "the face of the button at " << Button << " did not change";
-    return Now;
-  };
-  const TPicture OneStepFocused = Face(OneStep), StartUnfocused = Face(StartStop);
-  EXPECT_NE(OneStepFocused, Crop(Background, OneStep));
-
-  Click(OneStep); // the window takes the keyboard; One Step keeps the focus
-  KWin->PressKey(TKey::Tab);
-  const TPicture StartFocused = FaceChangedFrom(StartStop, StartUnfocused);
-  const TPicture OneStepUnfocused = FaceChangedFrom(OneStep, OneStepFocused);
-
-  KWin->PressKey(TKey::Space); // "Stop"
-  const TPicture StopFocused = FaceChangedFrom(StartStop, StartFocused);
-  KWin->PressKey(TKey::Space); // "Start" again
-  EXPECT_EQ(FaceChangedFrom(StartStop, StopFocused), StartFocused);
-  EXPECT_EQ(Face(OneStep), OneStepUnfocused);
-}
-
-INSTANTIATE_TEST_SUITE_P(Scales, TWaylandWindowTest,
-                         ::testing::Values(TScale{1, 96}, TScale{1.25, 120}, TScale{1.5, 144}, TScale{2, 192}),
-                         [](const ::testing::TestParamInfo<TScale> &Info) {
-                           return "Scale" + std::to_string(static_cast<int>(std::lround(Info.param.Factor * 100)));
-                         });
 
 constexpr TScale Unscaled{1, 96};
 
@@ -156,27 +72,6 @@ TEST_F(TWaylandProgramTest, AClickIsShownInOneCommit) {
   }
   ASSERT_TRUE(Seen) << "no release of the left button in the program's log";
   EXPECT_EQ(Commits, 1) << "commits after the release:\n" << After;
-}
-
-// A compositor of integer scales only (sway: no fractional-scale protocol)
-// at scale 2: the program says so with the buffer scale, and its window is
-// exact in device pixels there too, laid out at 192 dpi.
-TEST_F(TWaylandProgramTest, AnIntegerScaleCompositorShowsTheWindowInDevicePixels) {
-  LayOut({2, 192});
-  Sway = std::make_unique<TSwaySession>(2);
-  Run(*Sway);
-  TPicture Expected = StretchedPicture(Width, Height);
-  ASSERT_TRUE(Shows(Expected));
-  for (int K = 0; K < 2; ++K) {
-    Click(OneStep);
-    Expected = WithWrites(Expected, OneStepWrites(K), Buttons);
-    ASSERT_TRUE(Shows(Expected)) << "after click " << K + 1;
-  }
-  // The ticks, exact too (sway keeps the buffer it shows until the next
-  // comes, so they alternate between two buffers).
-  Click(StartStop);
-  EXPECT_TRUE(Ticks(TickFrames(Expected, Buttons)));
-  Click(StartStop);
 }
 
 // The compositor going away ends the program: one line on stderr, exit

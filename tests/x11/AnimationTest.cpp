@@ -1,9 +1,8 @@
-// The animation: "Start"/"Stop", its caption, its timer, the keyboard, and
-// closing the window while it runs.
+// The animation as X shows it: "Stop" freezes the last frame and "Start"
+// goes on from it, watched without a gap, and the caption alternates. The
+// animation, the keys and closing on every server are tests/behaviour's.
 
 #include "WindowTest.h"
-
-#include <X11/keysym.h>
 
 #include <chrono>
 #include <string>
@@ -120,54 +119,5 @@ TEST_F(TAnimationWindow, CaptionAlternatesBetweenStopAndStart) {
     for (std::size_t K = 0; K < Faces.size(); ++K)
       WritePpm(Faces[K], InspectionFolder() / ("face" + std::to_string(K + 1) + ".ppm"));
 }
-
-TEST_F(TAnimationWindow, KeyboardDrivesBothButtons) {
-  // Keys go to the window under the pointer: keep it over the picture, away
-  // from everything that is drawn.
-  MovePointer(Client.Width - 10, 10);
-
-  // "One Step" has the focus from the start: Space presses it.
-  PressKey(XK_space);
-  const TPicture Line = WithWrites(Background, OneStepWrites(0));
-  ASSERT_TRUE(WaitForScreen(Line, "the line drawn by Space"));
-
-  // Tab moves the focus to "Start"; Enter presses it.
-  const TPicture Unfocused = Crop(Screenshot(), Button2);
-  PressKey(XK_Tab);
-  const std::optional<TPicture> FocusedStart = WaitForFaceChange(Button2, Unfocused);
-  ASSERT_TRUE(FocusedStart) << "Tab did not move the focus to \"Start\"";
-  PressKey(XK_Return);
-  ASSERT_TRUE(WaitForFaceChange(Button2, *FocusedStart)) << "Enter did not press \"Start\"";
-  const std::vector<TPicture> Frames = TickFrames(Line, ChildWindows);
-  ASSERT_TRUE(WaitForTicks(Frames, 2));
-
-  // Enter again: "Stop", and the caption is back to "Start", still focused.
-  PressKey(XK_Return);
-  ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return Crop(Now, Button2) == *FocusedStart; },
-                      ChangeTimeout, "the caption \"Start\" again"));
-  StoppedTick(Frames);
-
-  // Escape closes nothing.
-  PressKey(XK_Escape);
-  EXPECT_FALSE(WaitForExit(500ms)) << "Escape ended the program";
-}
-
-// Closing from the frame, as a window manager does, ends the program at once
-// and quietly, whether or not the animation runs.
-class TClosingWindow : public TAnimationWindow, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(TClosingWindow, ExitsWithZeroAndPrintsNothing) {
-  const bool Animating = GetParam();
-  if (Animating) {
-    ClickButton(Button2);
-    ASSERT_TRUE(WaitForTicks(TickFrames(Background, ChildWindows), 2));
-  }
-  CloseAndExpectCleanExit();
-}
-
-INSTANTIATE_TEST_SUITE_P(Close, TClosingWindow, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &Info) {
-                           return Info.param ? "WhileAnimating" : "WhileIdle";
-                         });
 
 } // namespace

@@ -1,5 +1,7 @@
-// The window at rest and the "One Step" line: what is on the screen before
-// any click, after clicks, and after part of the window has been covered.
+// The window at rest and the "One Step" line as X shows it: the form's
+// place and size, the line after part of the window has been covered, and
+// on screens of 16 and 8 bits. One Step's clicks on every server are
+// tests/behaviour's.
 
 #include "WindowTest.h"
 
@@ -37,23 +39,6 @@ TEST_F(TOneStepWindow, ShowsOnlyThePictureUntilClicked) {
   // Left alone, the window draws nothing on its own.
   std::this_thread::sleep_for(600ms);
   EXPECT_TRUE(MatchesOutsideButtons(Background, Screenshot()));
-}
-
-TEST_F(TOneStepWindow, EachClickRedrawsTheLineOnePhaseOn) {
-  const int Cx = Button1.Left + Button1.Width / 2, Cy = Button1.Top + Button1.Height / 2;
-  TPicture Expected = Background;
-  // The first clicks one at a time, each line checked as it appears...
-  ASSERT_NO_FATAL_FAILURE(ClickOneAtATime(Expected, 0, 2));
-  // ...then three in quick succession: none may be lost, so the last line
-  // drawn has phase 4, and it covers the earlier ones pixel for pixel.
-  for (int K = 2; K < 5; ++K) {
-    Click(Cx, Cy);
-    Expected = WithWrites(Expected, OneStepWrites(K));
-  }
-  ASSERT_TRUE(WaitForScreen(Expected, "the line of click 4"));
-  EXPECT_TRUE(Expected == WithWrites(Background, OneStepWrites(4)));
-  std::this_thread::sleep_for(600ms);
-  EXPECT_TRUE(MatchesOutsideButtons(Expected, Screenshot())) << "nothing more is drawn";
 }
 
 TEST_F(TOneStepWindow, UncoveringRepaintsThePictureOnlyWhereItWasCovered) {

@@ -1,0 +1,19 @@
+// The servers the behaviour tests run on under Wine: the Windows build on a
+// bare Xvfb, in the Wine prefix made for its 96 dpi (WineProgram.cpp).
+
+#include "BehaviourTest.h"
+#include "XvfbSession.h"
+
+const std::vector<TServerCase> &ServersUnderTest() {
+  static const std::vector<TServerCase> Cases{
+      {.Name = "Xvfb",
+       .StartServer =
+           [](TDuration Timeout) {
+             TXServerOptions Options;
+             Options.StartTimeout = Timeout;
+             return std::make_unique<TXvfbSession>(Options);
+           },
+       .StartProgram = StartXProgram},
+  };
+  return Cases;
+}
