@@ -2,6 +2,8 @@
 // the "One Step" line.
 
 #include "DrawingFixture.h"
+#include "FigureVertices.h"
+#include "PatternLineModel.h"
 
 #include "render/DashState.h"
 #include "render/SingleStep.h"
@@ -19,14 +21,17 @@ std::vector<TPixelWrite> Tick(TRecordingCanvas &Canvas) {
   return Canvas.Writes;
 }
 
-// What one tick should write, drawn figure by figure at the given phases.
+// What one tick should write, from the model rasteriser over the figures'
+// vertices as written out: the emblem's edges from its own phase, then the
+// octagon's, closed, from the octagon's.
 std::vector<TPixelWrite> Figures(int EmblemAt, int OctagonAt) {
-  TRecordingCanvas Expected;
-  SetDashPhase(EmblemAt);
-  DrawEmblem(Expected);
-  SetDashPhase(OctagonAt);
-  DrawOctagon(Expected, 265, 194, 180);
-  return Expected.Writes;
+  std::vector<TPixelWrite> Expected;
+  TPatternLineModel Emblem{31 - EmblemAt};
+  Emblem.Polyline(Expected, EmblemWindowVertices);
+  std::vector<TPoint> Octagon = OctagonVertexPixels;
+  Octagon.push_back(Octagon.front());
+  TPatternLineModel{31 - OctagonAt}.Polyline(Expected, Octagon);
+  return Expected;
 }
 
 TEST_F(TDrawingTest, TicksUseTheirOwnPhasePairs) {

@@ -1,6 +1,7 @@
 // The emblem outline: its table, its scaling, its drawing and its mean point.
 
 #include "DrawingFixture.h"
+#include "FigureVertices.h"
 
 #include "render/DashState.h"
 #include "scene/Emblem.h"
@@ -9,12 +10,6 @@
 #include <vector>
 
 namespace {
-
-// The vertices in window pixels, entry 0 to entry 20.
-const std::vector<TPoint> WindowVertices = {
-    {130, 250}, {130, 280}, {400, 280}, {400, 250}, {280, 250}, {280, 190}, {340, 190},
-    {340, 160}, {280, 160}, {280, 100}, {370, 100}, {370, 70},  {160, 70},  {160, 100},
-    {250, 100}, {250, 250}, {220, 250}, {220, 190}, {190, 190}, {190, 250}, {130, 250}};
 
 TEST_F(TDrawingTest, EmblemDrawsTwentyEdgesThroughEveryVertex) {
   SetDashPhase(6);
@@ -25,7 +20,7 @@ TEST_F(TDrawingTest, EmblemDrawsTwentyEdgesThroughEveryVertex) {
   const std::vector<TPoint> Points = Positions(Canvas.Writes);
   std::size_t Start = 0;
   for (std::size_t Edge = 0; Edge < 20; ++Edge) {
-    const TPoint From = WindowVertices[Edge], To = WindowVertices[Edge + 1];
+    const TPoint From = EmblemWindowVertices[Edge], To = EmblemWindowVertices[Edge + 1];
     const std::size_t Length = std::max(std::abs(To.X - From.X), std::abs(To.Y - From.Y)) + 1;
     ASSERT_LE(Start + Length, Points.size());
     EXPECT_EQ(Points[Start], From) << "edge " << Edge;

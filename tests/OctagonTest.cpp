@@ -1,6 +1,7 @@
 // The octagon frame: its single-precision vertices, their cache, its edges.
 
 #include "DrawingFixture.h"
+#include "FigureVertices.h"
 
 #include "render/DashState.h"
 #include "scene/Octagon.h"
@@ -11,12 +12,6 @@
 #include <vector>
 
 namespace {
-
-// Vertex pixels for centre (265, 194), radius 180. Vertices 2 and 4 are the
-// ones double precision or a double-precision pi would get wrong: (264, 373)
-// and row 194.
-const std::vector<TPoint> VertexPixels = {{445, 194}, {392, 321}, {265, 374}, {137, 321},
-                                          {85, 193},  {137, 66},  {265, 14},  {392, 66}};
 
 std::vector<TPoint> TruncatedVertices() {
   std::vector<TPoint> Result;
@@ -39,7 +34,7 @@ TEST_F(TDrawingTest, ArithmeticRoundsToEachOperationsType) {
 
 TEST_F(TDrawingTest, OctagonVerticesAreRoundedToSinglePrecision) {
   DrawOctagon(Canvas, 265, 194, 180);
-  EXPECT_EQ(TruncatedVertices(), VertexPixels);
+  EXPECT_EQ(TruncatedVertices(), OctagonVertexPixels);
   EXPECT_EQ(OctagonVertices[2], (TPointF{265.0f, 374.0f}));
   EXPECT_EQ(OctagonVertices[4].Y, 193.99998474121094f);
   EXPECT_EQ(OctagonVertices[6].X, 265.00003051757812f);
@@ -57,8 +52,8 @@ TEST_F(TDrawingTest, OctagonEdgesRunClockwiseWithTheDashesCarriedOn) {
   const std::size_t Lengths[] = {128, 128, 129, 129, 128, 129, 128, 129};
   std::size_t Start = 0;
   for (std::size_t Edge = 0; Edge < 8; ++Edge) {
-    EXPECT_EQ(Points[Start], VertexPixels[Edge]) << "edge " << Edge;
-    EXPECT_EQ(Points[Start + Lengths[Edge] - 1], VertexPixels[(Edge + 1) % 8]) << "edge " << Edge;
+    EXPECT_EQ(Points[Start], OctagonVertexPixels[Edge]) << "edge " << Edge;
+    EXPECT_EQ(Points[Start + Lengths[Edge] - 1], OctagonVertexPixels[(Edge + 1) % 8]) << "edge " << Edge;
     Start += Lengths[Edge];
   }
   EXPECT_EQ(Colours(Canvas.Writes), DashColours(12, 1028));

@@ -1,8 +1,8 @@
-// The rasteriser against a slow model that is correct by construction: the
-// minor coordinate of pixel i is i * minor / major rounded half up, and the
-// k-th pixel after SetDashPhase(p) reads bit (31 - p - k) mod 32.
+// The rasteriser against a slow model that is correct by construction
+// (PatternLineModel.h).
 
 #include "DrawingFixture.h"
+#include "PatternLineModel.h"
 
 #include "render/DashState.h"
 #include "render/PatternLine.h"
@@ -13,30 +13,6 @@
 #include <random>
 
 namespace {
-
-struct TModel {
-  int Bit; // the pattern bit the next pixel reads
-
-  void Line(std::vector<TPixelWrite> &Out, int X1, int Y1, int X2, int Y2) {
-    if (X1 == X2 && Y1 == Y2) {
-      Out.push_back({X1, Y1, DashOnColor});
-      return;
-    }
-    const long long Dx = std::llabs(static_cast<long long>(X2) - X1);
-    const long long Dy = std::llabs(static_cast<long long>(Y2) - Y1);
-    const bool Steep = Dy > Dx;
-    const long long Major = Steep ? Dy : Dx, Minor = Steep ? Dx : Dy;
-    for (long long I = 0; I <= Major; ++I) {
-      const long long Side = (2 * I * Minor + Major) / (2 * Major); // rounds half up
-      const long long Along = I;
-      const long long X = X1 + (X2 < X1 ? -1 : 1) * (Steep ? Side : Along);
-      const long long Y = Y1 + (Y2 < Y1 ? -1 : 1) * (Steep ? Along : Side);
-      const bool On = (DashPattern >> Bit) & 1;
-      Out.push_back({static_cast<int>(X), static_cast<int>(Y), On ? DashOnColor : DashOffColor});
-      Bit = (Bit + 31) % 32;
-    }
-  }
-};
 
 TEST_F(TDrawingTest, MatchesTheModelOnRandomLinesDrawnBackToBack) {
   // GoogleTest's seed, new every run: --gtest_random_seed=N draws the same again.
@@ -49,7 +25,7 @@ TEST_F(TDrawingTest, MatchesTheModelOnRandomLinesDrawnBackToBack) {
   for (int Figure = 0; Figure < 300; ++Figure) {
     const int P = Phase(Random);
     SetDashPhase(P);
-    TModel Model{31 - P};
+    TPatternLineModel Model{31 - P};
     std::vector<TPixelWrite> Expected;
     Canvas.Writes.clear();
     // Mostly long lines, some short ones where ties and octant edges are dense;
