@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 
 namespace {
 
@@ -21,6 +22,9 @@ struct TAddressCase {
   const char *Name;
   const char *Variable; // DBUS_SESSION_BUS_ADDRESS; nullptr: unset
   TAddresses Expected;
+  // Named by its name: GoogleTest would print the case's bytes, which change
+  // from build to build, into the test's name as CTest lists it.
+  friend std::ostream &operator<<(std::ostream &Out, const TAddressCase &Case) { return Out << Case.Name; }
 };
 
 const TAddressCase AddressCases[] = {
