@@ -134,9 +134,8 @@ int Run(const TBenchOptions &Options) {
     }
   }
 
-  // A round of each, alternated, medians: one of each read 0.97 to 1.28
-  // from run to run on a shared machine, the animation costing the
-  // program a millisecond of CPU a second.
+  // Rounds of each, alternated, medians: a single round of each spreads
+  // widely on a shared machine (docs/performance.md).
   std::vector<double> OffStoppedRuns, OffAnimatingRuns, OnStoppedRuns, OnAnimatingRuns;
   Alternate(
       AnimationRounds,

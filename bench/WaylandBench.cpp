@@ -3,6 +3,7 @@
 // (tamborel_wayland_baseline: libwayland-client, the xdg-shell code, a
 // wl_shm buffer, nothing else) of the same window size, under the same
 // private headless KWin (scale 1, so the form's pixels are the screen's).
+// The figures, and the reasons for the goals, are in docs/performance.md.
 //
 // Start-up: build/tamborel.wayland and the bare client start again and
 // again, alternated (which goes first alternates too), each run alone on
@@ -10,56 +11,40 @@
 //
 //   first frame  from TProcess::ExecTime() (exec has succeeded) to the
 //                moment KWin tells its window list (the plasma window
-//                management protocol, which it tells "immediately after a
-//                window is mapped": its first buffer committed) of a window
-//                of that process, read as it comes. KWin's screenshots then
-//                show that the window is the whole picture (tamborel: the
+//                management protocol, which it tells once a window is
+//                mapped: its first buffer committed) of a window of that
+//                process, read as it comes. KWin's screenshots then show
+//                that the window is the whole picture (tamborel: the
 //                stretched photograph outside the buttons; the bare client:
-//                its window of BaselineColour); they take 150 to 300 ms each
-//                under software rendering, too slow to time a start.
+//                its window of BaselineColour); they are too slow to time a
+//                start with.
 //   peak memory  VmHWM from /proc/<pid>/status, half a second after.
 //   CPU          the whole run's, every thread (the kernel's account once it
 //                has ended): no goal, it tells a slow program from a slow
 //                compositor.
 //
-// The bare client does what any client must to show a window of that size;
-// tamborel decodes its photograph, loads fonts and draws its buttons on top.
-//
 // Tick: tamborel animates on its own 200 ms timer after a click on Start
-// (KWin's fake input): timer, drawing into the window's image, what a
-// shared-memory buffer lacks put into it, one damage and one commit. The
-// limit is the bare client storing the same pixel writes (the drawing
-// code's, from the harness: TickWrites, those the window keeps) into its
-// buffer at the same pace, with one damage (the same area) and one commit
-// per tick. Each is counted over K ticks, from the middle of one gap
-// between ticks to the middle of another (the Start click and the client's
-// own start-up fall outside): CPU of the client and of KWin, which composes
-// what either commits. Rounds alternate, one client at a time, and medians
-// are compared. Then, as a figure beside it, side by side: both animating,
-// the bare client's ticks half a gap after the program's, both counted over
-// the same spans, so that a spell of load elsewhere falls on both alike
-// (docs/performance.md says what it showed, and why it carries no goal).
+// (KWin's fake input). The limit is the bare client storing the same pixel
+// writes (the drawing code's, from the harness: TickWrites, those the window
+// keeps) into its buffer at the same pace, with one damage (the same area)
+// and one commit per tick. Each is counted over K ticks, from the middle of
+// one gap between ticks to the middle of another (the Start click and the
+// client's own start-up fall outside): CPU of the client and of KWin, which
+// composes what either commits. Rounds alternate, one client at a time, and
+// medians are compared. Then, as a figure beside it, side by side: both
+// animating, the bare client's ticks half a gap after the program's, both
+// counted over the same spans, so that a spell of load elsewhere falls on
+// both alike.
 //
 // CPU is the harness's (ProcessFigures.h: schedstat, nanoseconds, every
-// thread). /proc/<pid>/stat's utime + stime counts the same in steps of
-// 10 ms, too coarse for one round's few milliseconds: their sums over all
-// rounds are printed beside it as a check.
+// thread); /proc/<pid>/stat's utime + stime, in steps of 10 ms, is printed
+// beside it as a check.
 //
-// Goals, set from measurement on the benchmark machine (docs/performance.md):
-//   tick      tamborel's CPU at most 1.5 times the bare client's. Beside its
-//             writes the program runs its event loop, its timer and the
-//             drawing code, and the X11 program's own CPU reads 1.05 to 1.2
-//             times its limit's; half as much again leaves room for keeping
-//             the window's image as well as the buffers, not for copying
-//             areas of it into a buffer at every tick.
-//   together  tamborel + KWin at most 1.2 times the bare client + KWin, as
-//             the X11 program + X server against its limit.
+// Goals:
+//   tick      tamborel's CPU at most 1.5 times the bare client's.
+//   together  tamborel + KWin at most 1.2 times the bare client + KWin.
 //   start-up  the first frame at most 5 times later than the bare client's,
-//             and at most 3 times its peak memory. The bare client does next
-//             to nothing (10 to 15 ms to its first frame), so the ratio reads
-//             the program's own work: the photograph decoded and stretched
-//             (1 MB of window image, as much of buffer, 750 kB of picture),
-//             fontconfig and FreeType, some 35 ms of CPU more.
+//             and at most 3 times its peak memory.
 
 #include "BenchSupport.h"
 #include "ExpectedPictures.h"
