@@ -8,6 +8,7 @@
 #include "AtspiClient.h"
 #include "GiveFocus.h"
 #include "OutsideCallers.h"
+#include "PrivateFolder.h"
 #include "SessionBus.h"
 #include "WindowTest.h"
 
@@ -242,14 +243,7 @@ TEST_F(TAccessibleButtons, KeyConsumedByAnAssistiveTechnologyNeverReachesTheProg
   ASSERT_TRUE(Tree.Frame);
   ASSERT_TRUE(WaitPumping([&] { return Has(Tree.Controls[1].get(), ATSPI_STATE_FOCUSED); }, ChangeTimeout));
   TKeys Keys;
-  AtspiDeviceListener *Listener = atspi_device_listener_new(OnKey, &Keys, nullptr);
-  // The registry answers false for a listener on the focused application's
-  // keys (one that grabs none) though it has taken it: what it says is
-  // not looked at, what the listener sees is.
-  atspi_register_keystroke_listener(Listener, nullptr, 0,
-                                    (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT),
-                                    AtspiKeyListenerSyncType(ATSPI_KEYLISTENER_SYNCHRONOUS | ATSPI_KEYLISTENER_CANCONSUME),
-                                    nullptr);
+  const TKeystrokeListener Listener(Keys);
   // Space presses the focused One Step, unless the listener takes it.
   PressKey(XK_space);
   ASSERT_TRUE(WaitPumping([&] { return Keys.Seen.size() >= 2; }, ChangeTimeout)) << "the listener saw the key";
@@ -266,9 +260,6 @@ TEST_F(TAccessibleButtons, KeyConsumedByAnAssistiveTechnologyNeverReachesTheProg
   Still = WaitUntilStill(600ms, ChangeTimeout);
   ASSERT_TRUE(Still);
   EXPECT_TRUE(MatchesOutsideButtons(WithWrites(Background, OneStepWrites(0)), *Still));
-  atspi_deregister_keystroke_listener(Listener, nullptr, 0,
-                                      (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT), nullptr);
-  g_object_unref(Listener);
 }
 
 // ---- message boxes --------------------------------------------------------------------------
@@ -474,9 +465,11 @@ protected:
   TAccessibilityOff() : TAccessibleProgram(96, {"none", {}}, false) {}
 
   void BeforeProgram() override {
-    char Template[] = "/tmp/tamborel-runtime-XXXXXX";
-    ASSERT_TRUE(mkdtemp(Template));
-    Runtime = Template;
+    try {
+      Runtime = MakePrivateFolder("tamborel-runtime");
+    } catch (const std::exception &Error) {
+      FAIL() << Error.what();
+    }
     switch (GetParam().Session) {
     case TSession::NoBusAtAll:
       // No address, and no bus where the session's would be: libdbus would

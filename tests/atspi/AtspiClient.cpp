@@ -213,3 +213,21 @@ gboolean OnKey(AtspiDeviceEvent *Event, void *Data) {
   g_boxed_free(ATSPI_TYPE_DEVICE_EVENT, Event);
   return Consume;
 }
+
+namespace {
+
+constexpr AtspiEventType PressedAndReleased =
+    static_cast<AtspiEventType>((1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT));
+
+} // namespace
+
+TKeystrokeListener::TKeystrokeListener(TKeys &Keys) : Listener(atspi_device_listener_new(OnKey, &Keys, nullptr)) {
+  atspi_register_keystroke_listener(
+      Listener, nullptr, 0, PressedAndReleased,
+      AtspiKeyListenerSyncType(ATSPI_KEYLISTENER_SYNCHRONOUS | ATSPI_KEYLISTENER_CANCONSUME), nullptr);
+}
+
+TKeystrokeListener::~TKeystrokeListener() {
+  atspi_deregister_keystroke_listener(Listener, nullptr, 0, PressedAndReleased, nullptr);
+  g_object_unref(Listener);
+}

@@ -91,3 +91,19 @@ struct TKeys {
   bool Consume = true;
 };
 gboolean OnKey(AtspiDeviceEvent *Event, void *Data);
+
+// A screen reader's listener on the focused application's keys, pressed and
+// released, synchronous and able to consume them, registered while this
+// lives; Keys records what it hears and says whether it takes it. The
+// registry answers false for such a listener (one that grabs no key)
+// though it has taken it: what it says is not looked at.
+class TKeystrokeListener {
+public:
+  explicit TKeystrokeListener(TKeys &Keys);
+  ~TKeystrokeListener();
+  TKeystrokeListener(const TKeystrokeListener &) = delete;
+  TKeystrokeListener &operator=(const TKeystrokeListener &) = delete;
+
+private:
+  AtspiDeviceListener *Listener;
+};

@@ -10,6 +10,7 @@
 // dpi in the program started at 144 dpi: the outer sizes are compared, not
 // the client areas.
 
+#include "FormLayout.h"
 #include "WindowTest.h"
 #include "WineProbe.h"
 
@@ -103,11 +104,10 @@ protected:
   // mark, are on "One Step").
   void ExpectDesignedLayout(int Dpi) {
     SCOPED_TRACE("designed for 96 dpi, at " + std::to_string(Dpi));
-    const auto S = [&](int Length) { return MulDiv(Length, Dpi, 96); };
-    EXPECT_EQ(Button1, (TRect{S(440), S(408), S(73), S(33)}));
-    EXPECT_EQ(Button2, (TRect{S(440), S(373), S(73), S(33)}));
+    EXPECT_EQ(Button1, DesignRect(DesignOneStep, Dpi));
+    EXPECT_EQ(Button2, DesignRect(DesignStartStop, Dpi));
     EXPECT_EQ(ButtonFontHeight(*Session, Crop(Screenshot(), Button2), Button2, "Start", "Arial Narrow", true),
-              S(16))
+              DesignLength(DesignCaptionHeight, Dpi))
         << "the captions' font";
   }
 

@@ -2,6 +2,7 @@
 // font and the client area scale with the screen's DPI, the drawing's pixels
 // do not.
 
+#include "FormLayout.h"
 #include "WindowTest.h"
 
 #include <signal.h>
@@ -58,9 +59,8 @@ protected:
     if (Density.XftDpi)
       MergeResources(Server->DisplayName(), "Xft.dpi: " + std::to_string(Density.XftDpi) + "\n");
   }
-  // A length laid out at 96 DPI, on this screen: Value * dpi / 96 rounded to
-  // the nearest pixel, halves up (Windows' MulDiv; the lengths are positive).
-  int Scaled(int Value) const { return (2 * Value * Density.Dpi() + 96) / (2 * 96); }
+  // A length laid out at 96 DPI, on this screen.
+  int Scaled(int Value) const { return DesignLength(Value, Density.Dpi()); }
 
   const TScreenDensity Density;
 };
@@ -83,21 +83,20 @@ protected:
 // Wine prefix maps it): measured with that face, a caption drawn in any
 // other face fontconfig put in its place has none of its shape.
 TEST_P(TScaledWindow, WindowButtonsAndFontScaleWithTheScreen) {
-  EXPECT_EQ(Outer.Width, Scaled(526));
-  EXPECT_EQ(Outer.Height, Scaled(480));
+  EXPECT_EQ(Outer.Width, Scaled(DesignClientWidth));
+  EXPECT_EQ(Outer.Height, Scaled(DesignClientHeight));
   if (!ProgramUnderWine()) {
-    EXPECT_EQ(Client.Width, Scaled(526));
-    EXPECT_EQ(Client.Height, Scaled(480));
+    EXPECT_EQ(Client.Width, Scaled(DesignClientWidth));
+    EXPECT_EQ(Client.Height, Scaled(DesignClientHeight));
   }
   const struct {
     const char *Name;
     const TRect &Actual;
     TRect At96Dpi;
-  } Buttons[] = {{"One Step", Button1, {440, 408, 73, 33}}, {"Start", Button2, {440, 373, 73, 33}}};
+  } Buttons[] = {{"One Step", Button1, DesignOneStep}, {"Start", Button2, DesignStartStop}};
   for (const auto &B : Buttons) {
     SCOPED_TRACE(B.Name);
-    const TRect &D = B.At96Dpi;
-    EXPECT_EQ(B.Actual, (TRect{Scaled(D.Left), Scaled(D.Top), Scaled(D.Width), Scaled(D.Height)}));
+    EXPECT_EQ(B.Actual, DesignRect(B.At96Dpi, Density.Dpi()));
     EXPECT_TRUE(B.Actual.Left >= 0 && B.Actual.Top >= 0 &&
                 B.Actual.Left + B.Actual.Width <= Client.Width &&
                 B.Actual.Top + B.Actual.Height <= Client.Height)
@@ -106,7 +105,7 @@ TEST_P(TScaledWindow, WindowButtonsAndFontScaleWithTheScreen) {
   EXPECT_LE(Button2.Top + Button2.Height, Button1.Top) << "the buttons overlap";
   // "Start": the focus starts on "One Step", whose face carries its mark.
   EXPECT_EQ(ButtonFontHeight(*Session, Crop(Background, Button2), Button2, "Start", "Liberation Sans Narrow", true),
-            Scaled(16))
+            Scaled(DesignCaptionHeight))
       << "the caption's font";
   EXPECT_TRUE(MatchesOutsideButtons(StretchedPicture(Client.Width, Client.Height), Background))
       << "the photograph, stretched over the whole client area";

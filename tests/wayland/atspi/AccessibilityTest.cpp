@@ -268,11 +268,7 @@ TEST_F(TWaylandAccessibleTest, KeyConsumedByAnAssistiveTechnologyNeverReachesThe
   KWin->Click(At->first + 10, At->second + 10);
   ASSERT_TRUE(WaitPumping([&] { return Has(Tree.Controls[1].get(), ATSPI_STATE_FOCUSED); }, 60s));
   TKeys Keys;
-  AtspiDeviceListener *KeyListener = atspi_device_listener_new(OnKey, &Keys, nullptr);
-  atspi_register_keystroke_listener(KeyListener, nullptr, 0,
-                                    (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT),
-                                    AtspiKeyListenerSyncType(ATSPI_KEYLISTENER_SYNCHRONOUS | ATSPI_KEYLISTENER_CANCONSUME),
-                                    nullptr);
+  const TKeystrokeListener KeyListener(Keys);
   // Space presses the focused One Step, unless the listener takes it.
   KWin->PressKey(TKey::Space);
   ASSERT_TRUE(WaitPumping([&] { return Keys.Seen.size() >= 2; }, 60s)) << "the listener saw the key";
@@ -284,9 +280,6 @@ TEST_F(TWaylandAccessibleTest, KeyConsumedByAnAssistiveTechnologyNeverReachesThe
   KWin->PressKey(TKey::Space);
   EXPECT_TRUE(WaitPumping([&] { return Keys.Seen.size() >= 4; }, 60s));
   EXPECT_TRUE(Shows(WithWrites(Background, OneStepWrites(0), Buttons))) << "the line of the key let through";
-  atspi_deregister_keystroke_listener(KeyListener, nullptr, 0,
-                                      (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT), nullptr);
-  g_object_unref(KeyListener);
 }
 
 // ---- the message box ------------------------------------------------------------------------
