@@ -102,110 +102,160 @@ private:
 
 double Seconds(TClock::duration D) { return std::chrono::duration<double>(D).count(); }
 
-int Run(const TOptions &Options) {
-  TXServer Server;
-  TXSession Session(Server.DisplayName());
-  TProcessOptions Launch;
-  Launch.Display = Server.DisplayName();
-  TProcess Program(Options.Program, {}, Launch);
-  const std::optional<TTamborelWindow> Window =
-      WaitForTamborelWindow(Session, 10s, [&] { return !Program.Running(); });
-  if (!Window)
-    throw std::runtime_error("no window; stderr:\n" + Program.Stderr());
-  const TRect Client{0, 0, Window->Client.Width, Window->Client.Height};
-  TPaintWatch Painted(*Window);
-  std::optional<TPicture> Background;
-  if (!WaitFor([&] { return (Background = Session.Screenshot(Window->Id, Client)) && Painted(*Background); }, 10s))
-    throw std::runtime_error("the window was never fully painted");
+// The program on a private Xvfb, its window found and fully painted.
+class TSoakedProgram {
+public:
+  explicit TSoakedProgram(const std::string &Executable)
+      : Session(Server.DisplayName()), Program(Executable, {}, OnServer()) {
+    const std::optional<TTamborelWindow> Found =
+        WaitForTamborelWindow(Session, 10s, [&] { return !Program.Running(); });
+    if (!Found)
+      throw std::runtime_error("no window; stderr:\n" + Program.Stderr());
+    Window = *Found;
+    Client = {0, 0, Window.Client.Width, Window.Client.Height};
+    TPaintWatch Painted(Window);
+    std::optional<TPicture> Shot;
+    if (!WaitFor([&] { return (Shot = Session.Screenshot(Window.Id, Client)) && Painted(*Shot); }, 10s))
+      throw std::runtime_error("the window was never fully painted");
+    Background = *Shot;
+  }
 
-  const auto ClickOn = [&](const TRect &Button) {
-    Session.Click(Window->Client.Left + Button.Left + Button.Width / 2,
-                  Window->Client.Top + Button.Top + Button.Height / 2);
-  };
-  TTickCounter Counter(*Background, Window->ChildWindows);
-  ClickOn(Window->Button2);
-  const auto Start = TClock::now();
-  const auto End = Start + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(Options.Minutes * 60));
-  std::cout << "soak: " << Options.Program << " on " << Server.DisplayName() << " for " << Options.Minutes
-            << " min, pid " << Program.Pid() << std::endl;
+  void ClickOn(const TRect &Button) {
+    Session.Click(Window.Client.Left + Button.Left + Button.Width / 2,
+                  Window.Client.Top + Button.Top + Button.Height / 2);
+  }
 
-  std::optional<TMemoryFigures> AtOneMinute;
-  long Clicks = 0, Ticks = 0;
-  auto NextClick = Start + 1s, NextReport = Start + 60s;
-  while (TClock::now() < End) {
+  // Throws when the program has ended.
+  void ExpectRunning() {
     if (!Program.Running())
       throw std::runtime_error("the program ended, status " + std::to_string(Program.ExitStatus().value_or(-1)) +
                                "; stderr:\n" + Program.Stderr());
-    Ticks = Counter.Look(Session, Window->Id);
+  }
+
+  // Whether the line of click Click (from 0) shows beside the figures, at
+  // the phase that says no click was lost.
+  bool ShowsLineOf(long Click) {
+    const std::vector<TPixelWrite> Line = LineWritesBesideFigures(Click);
+    return WaitFor(
+        [&] {
+          const std::optional<TPicture> Shot = Session.Screenshot(Window.Id, Client);
+          return Shot && std::all_of(Line.begin(), Line.end(),
+                                     [&](const TPixelWrite &W) { return Shot->At(W.X, W.Y) == W.Color; });
+        },
+        10s);
+  }
+
+  TXServer Server;
+  TXSession Session;
+  TProcess Program;
+  TTamborelWindow Window;
+  TRect Client;        // the client area in the window's own coordinates
+  TPicture Background; // its first full paint
+
+private:
+  TProcessOptions OnServer() const {
+    TProcessOptions Launch;
+    Launch.Display = Server.DisplayName();
+    return Launch;
+  }
+};
+
+// What the animating run saw.
+struct TSoakRun {
+  long Clicks = 0, Ticks = 0;
+  std::optional<TMemoryFigures> AtOneMinute;
+  double Seconds = 0;
+};
+
+// Animates the program for Minutes with a "One Step" click every second,
+// counting the ticks and printing its memory every minute.
+TSoakRun Animate(TSoakedProgram &Soaked, double Minutes) {
+  TTickCounter Counter(Soaked.Background, Soaked.Window.ChildWindows);
+  Soaked.ClickOn(Soaked.Window.Button2);
+  const auto Start = TClock::now();
+  const auto End = Start + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(Minutes * 60));
+  TSoakRun Run;
+  auto NextClick = Start + 1s, NextReport = Start + 60s;
+  while (TClock::now() < End) {
+    Soaked.ExpectRunning();
+    Run.Ticks = Counter.Look(Soaked.Session, Soaked.Window.Id);
     const auto Now = TClock::now();
     if (Now >= NextClick) {
-      ClickOn(Window->Button1);
-      ++Clicks;
+      Soaked.ClickOn(Soaked.Window.Button1);
+      ++Run.Clicks;
       NextClick += 1s;
     }
     if (Now >= NextReport) {
-      const std::optional<TMemoryFigures> Memory = MemoryOf(Program.Pid());
-      if (Memory && !AtOneMinute)
-        AtOneMinute = Memory;
+      const std::optional<TMemoryFigures> Memory = MemoryOf(Soaked.Program.Pid());
+      if (Memory && !Run.AtOneMinute)
+        Run.AtOneMinute = Memory;
       std::printf("  %5.1f min: VmRSS %ld KiB, VmHWM %ld KiB, %ld clicks, %ld ticks seen\n", Seconds(Now - Start) / 60,
-                  Memory ? Memory->RssKiB : -1, Memory ? Memory->HwmKiB : -1, Clicks, Ticks);
+                  Memory ? Memory->RssKiB : -1, Memory ? Memory->HwmKiB : -1, Run.Clicks, Run.Ticks);
       std::fflush(stdout);
       NextReport += 60s;
     }
     std::this_thread::sleep_for(40ms);
   }
-  const double Elapsed = Seconds(TClock::now() - Start);
-  const std::optional<TMemoryFigures> AtEnd = MemoryOf(Program.Pid());
-  const std::optional<std::uint64_t> CpuNs = CpuNanoseconds(Program.Pid());
-  if (!AtEnd || !CpuNs)
-    throw std::runtime_error("the program's figures could not be read");
-  const std::optional<double> Cpu = double(*CpuNs) / 1e9;
+  Run.Seconds = Seconds(TClock::now() - Start);
+  return Run;
+}
 
-  // The last click's line, at the phase that says no click was lost.
-  const std::vector<TPixelWrite> Line = LineWritesBesideFigures(Clicks - 1);
-  const bool LineShown = Clicks == 0 || WaitFor(
-                                            [&] {
-                                              const std::optional<TPicture> Shot = Session.Screenshot(Window->Id, Client);
-                                              return Shot && std::all_of(Line.begin(), Line.end(), [&](const TPixelWrite &W) {
-                                                       return Shot->At(W.X, W.Y) == W.Color;
-                                                     });
-                                            },
-                                            10s);
+// How the program ended when its window was closed.
+struct TEnding {
+  std::optional<int> Status;
+  std::string Output;
+};
 
-  Session.CloseWindow(Window->Id);
-  const std::optional<int> Status = Program.WaitForExit(10s);
-  const std::string Output = Program.Stdout() + Program.Stderr();
-
-  const long Growth = AtOneMinute ? AtEnd->HwmKiB - AtOneMinute->HwmKiB : 0;
-  std::printf("soak figures after %.1f min:\n", Elapsed / 60);
-  if (AtOneMinute)
-    std::printf("  VmHWM at 1 min      %ld KiB\n", AtOneMinute->HwmKiB);
-  std::printf("  VmHWM at the end    %ld KiB (growth %ld KiB, limit %ld)\n", AtEnd->HwmKiB, Growth, GrowthLimitKiB);
-  std::printf("  VmRSS at the end    %ld KiB\n", AtEnd->RssKiB);
-  std::printf("  CPU used            %.2f s (%.2f %% of one core)\n", *Cpu, 100 * *Cpu / Elapsed);
-  std::printf("  clicks sent         %ld (last line %s)\n", Clicks, LineShown ? "drawn at its phase" : "NOT drawn");
-  std::printf("  ticks seen          %ld of %.0f due at one every 200 ms\n", Ticks, Elapsed / 0.2);
-  std::printf("  exit status         %s, output %s\n", Status ? std::to_string(*Status).c_str() : "none (hung)",
-              Output.empty() ? "empty" : ("\n" + Output).c_str());
+// Prints the figures and the verdict; 1 when the soak failed.
+int Verdict(const TSoakRun &Run, const TMemoryFigures &AtEnd, double Cpu, bool LineShown, const TEnding &Ending) {
+  const long Growth = Run.AtOneMinute ? AtEnd.HwmKiB - Run.AtOneMinute->HwmKiB : 0;
+  std::printf("soak figures after %.1f min:\n", Run.Seconds / 60);
+  if (Run.AtOneMinute)
+    std::printf("  VmHWM at 1 min      %ld KiB\n", Run.AtOneMinute->HwmKiB);
+  std::printf("  VmHWM at the end    %ld KiB (growth %ld KiB, limit %ld)\n", AtEnd.HwmKiB, Growth, GrowthLimitKiB);
+  std::printf("  VmRSS at the end    %ld KiB\n", AtEnd.RssKiB);
+  std::printf("  CPU used            %.2f s (%.2f %% of one core)\n", Cpu, 100 * Cpu / Run.Seconds);
+  std::printf("  clicks sent         %ld (last line %s)\n", Run.Clicks, LineShown ? "drawn at its phase" : "NOT drawn");
+  std::printf("  ticks seen          %ld of %.0f due at one every 200 ms\n", Run.Ticks, Run.Seconds / 0.2);
+  std::printf("  exit status         %s, output %s\n",
+              Ending.Status ? std::to_string(*Ending.Status).c_str() : "none (hung)",
+              Ending.Output.empty() ? "empty" : ("\n" + Ending.Output).c_str());
 
   bool Failed = false;
   const auto Fail = [&](const std::string &Why) {
     std::printf("FAILED: %s\n", Why.c_str());
     Failed = true;
   };
-  if (!AtOneMinute)
+  if (!Run.AtOneMinute)
     std::printf("note: shorter than a minute, no growth measured\n");
   else if (Growth >= GrowthLimitKiB)
     Fail("peak memory grew by " + std::to_string(Growth) + " KiB after the first minute");
   if (!LineShown)
     Fail("the last click's line is not on the screen");
-  if (Status != 0)
+  if (Ending.Status != 0)
     Fail("closing did not end the program with exit code 0");
-  if (!Output.empty())
+  if (!Ending.Output.empty())
     Fail("the program printed something");
   if (!Failed)
     std::printf("soak passed\n");
   return Failed ? 1 : 0;
+}
+
+int Run(const TOptions &Options) {
+  TSoakedProgram Soaked(Options.Program);
+  std::cout << "soak: " << Options.Program << " on " << Soaked.Server.DisplayName() << " for " << Options.Minutes
+            << " min, pid " << Soaked.Program.Pid() << std::endl;
+  const TSoakRun Run = Animate(Soaked, Options.Minutes);
+  const std::optional<TMemoryFigures> AtEnd = MemoryOf(Soaked.Program.Pid());
+  const std::optional<std::uint64_t> CpuNs = CpuNanoseconds(Soaked.Program.Pid());
+  if (!AtEnd || !CpuNs)
+    throw std::runtime_error("the program's figures could not be read");
+  const bool LineShown = Run.Clicks == 0 || Soaked.ShowsLineOf(Run.Clicks - 1);
+  Soaked.Session.CloseWindow(Soaked.Window.Id);
+  TEnding Ending;
+  Ending.Status = Soaked.Program.WaitForExit(10s);
+  Ending.Output = Soaked.Program.Stdout() + Soaked.Program.Stderr();
+  return Verdict(Run, *AtEnd, double(*CpuNs) / 1e9, LineShown, Ending);
 }
 
 } // namespace
