@@ -1,6 +1,7 @@
 // The keyboard on every server that gives one: the focus starts on
 // "One Step", Tab and Shift+Tab move it and the faces show where it is,
-// Space and Enter press the focused button, Escape closes nothing.
+// Space and Enter press the focused button (its caption says "Stop" while
+// the animation runs), Escape closes nothing.
 
 #include "BehaviourTest.h"
 
@@ -52,7 +53,8 @@ TEST_P(TKeys, MoveTheFocusPressTheButtonsAndEscapeClosesNothing) {
     return;
   const std::vector<TPicture> Frames = TickFrames(Expected, Buttons);
   ASSERT_TRUE(ShowsTicks(Frames, 2));
-  ASSERT_TRUE(FaceChangedFrom(StartStop, *StartFocused)) << "Enter did not make \"Start\" \"Stop\"";
+  const std::optional<TPicture> StopFocused = FaceChangedFrom(StartStop, *StartFocused);
+  ASSERT_TRUE(StopFocused) << "Enter did not make \"Start\" \"Stop\"";
 
   // Enter again: the animation stops, and the caption is "Start" again, focused.
   if (!PressKey(TKey::Return))
@@ -63,6 +65,16 @@ TEST_P(TKeys, MoveTheFocusPressTheButtonsAndEscapeClosesNothing) {
   const std::optional<TPicture> Still = StillFor(600ms);
   ASSERT_TRUE(Still) << "the animation did not stop";
   EXPECT_TRUE(FrameShown(Frames, *Still, Buttons)) << "the still picture is no tick's frame";
+
+  // Space presses the focused "Start" too: "Stop", and "Start" again.
+  if (!PressKey(TKey::Space))
+    return;
+  ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return Crop(Now, StartStop) == *StopFocused; },
+                      "the caption \"Stop\" from Space"));
+  if (!PressKey(TKey::Space))
+    return;
+  ASSERT_TRUE(WaitFor([&](const TPicture &Now) { return Crop(Now, StartStop) == *StartFocused; },
+                      "the caption \"Start\" from Space"));
 
   // Escape closes nothing.
   if (!PressKey(TKey::Escape))
