@@ -78,18 +78,19 @@ public:
     if (!Display)
       throw std::runtime_error("no Wayland compositor");
     wl_registry *Registry = wl_display_get_registry(Display);
-    static const wl_registry_listener RegistryListener = {Global, [](void *, wl_registry *, std::uint32_t) {}};
+    static const wl_registry_listener RegistryListener = {
+        .global = Global, .global_remove = [](void *, wl_registry *, std::uint32_t) {}};
     wl_registry_add_listener(Registry, &RegistryListener, this);
     wl_display_roundtrip(Display);
     if (!Compositor || !Shm || !WmBase)
       throw std::runtime_error("the compositor lacks wl_compositor, wl_shm or xdg_wm_base");
     static const xdg_wm_base_listener WmBaseListener = {
-        [](void *, xdg_wm_base *Base, std::uint32_t Serial) { xdg_wm_base_pong(Base, Serial); }};
+        .ping = [](void *, xdg_wm_base *Base, std::uint32_t Serial) { xdg_wm_base_pong(Base, Serial); }};
     xdg_wm_base_add_listener(WmBase, &WmBaseListener, this);
 
     Surface = wl_compositor_create_surface(Compositor);
     XdgSurface = xdg_wm_base_get_xdg_surface(WmBase, Surface);
-    static const xdg_surface_listener SurfaceListener = {[](void *Data, xdg_surface *S, std::uint32_t Serial) {
+    static const xdg_surface_listener SurfaceListener = {.configure = [](void *Data, xdg_surface *S, std::uint32_t Serial) {
       xdg_surface_ack_configure(S, Serial);
       static_cast<TClient *>(Data)->Configured = true;
     }};
@@ -173,7 +174,7 @@ private:
     Buffers.reserve(MostBuffers); // the listeners hold the buffers' addresses
     Buffers.push_back(B);
     static const wl_buffer_listener Listener = {
-        [](void *Data, wl_buffer *) { static_cast<TBuffer *>(Data)->Busy = false; }};
+        .release = [](void *Data, wl_buffer *) { static_cast<TBuffer *>(Data)->Busy = false; }};
     wl_buffer_add_listener(Buffers.back().Buffer, &Listener, &Buffers.back());
     return Buffers.back();
   }

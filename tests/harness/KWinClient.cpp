@@ -149,9 +149,15 @@ void TKWinClient::Tap(double X, double Y) {
 void TKWinClient::SetScale(double Scale) {
   kde_output_configuration_v2 *Configuration = kde_output_management_v2_create_configuration(Outputs);
   enum TState { Waiting, Applied, Failed } State = Waiting;
-  static const kde_output_configuration_v2_listener Listener = {
-      .applied = [](void *Data, kde_output_configuration_v2 *) { *static_cast<TState *>(Data) = Applied; },
-      .failed = [](void *Data, kde_output_configuration_v2 *) { *static_cast<TState *>(Data) = Failed; }};
+  // The events handled, named; the rest (newer headers add some, which the
+  // version bound never sends) left empty. Value-initialised and then set:
+  // GCC warns of members a braced list leaves out, designated or not.
+  static const kde_output_configuration_v2_listener Listener = [] {
+    kde_output_configuration_v2_listener Handled{};
+    Handled.applied = [](void *Data, kde_output_configuration_v2 *) { *static_cast<TState *>(Data) = Applied; };
+    Handled.failed = [](void *Data, kde_output_configuration_v2 *) { *static_cast<TState *>(Data) = Failed; };
+    return Handled;
+  }();
   kde_output_configuration_v2_add_listener(Configuration, &Listener, &State);
   kde_output_configuration_v2_scale(Configuration, Output, wl_fixed_from_double(Scale));
   kde_output_configuration_v2_apply(Configuration);
