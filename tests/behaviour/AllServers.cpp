@@ -12,13 +12,20 @@
 
 namespace {
 
-std::unique_ptr<TProcess> StartWaylandProgram(TDisplayServer &Server, int) {
+std::unique_ptr<TProcess> StartWaylandProgram(TDisplayServer &Server, int, TVariant Variant) {
   TProcessOptions Options;
   Options.Environment = Server.Environment();
-  return std::make_unique<TProcess>(TAMBOREL_WAYLAND_EXECUTABLE, std::vector<std::string>{}, Options);
+  return std::make_unique<TProcess>(Variant == TVariant::FailingTimer ? TAMBOREL_FAILTIMER_WAYLAND_EXECUTABLE
+                                                                       : TAMBOREL_WAYLAND_EXECUTABLE,
+                                    std::vector<std::string>{}, Options);
 }
 
 TServerCase Xvfb(const std::optional<TXWindowManager> &Manager = {}, const std::string &QuickClicksLost = {}) {
+  // A window manager places the box where it likes, over the form's
+  // buttons too (tests/x11/reliability's TTimerFailure moves it away first).
+  const std::string BoxPlaced = Manager ? Manager->Name + " places the error box, which may cover the buttons the "
+                                                          "click meant for the form aims at"
+                                        : "";
   return {.Name = Manager ? "XvfbUnder" + Manager->Name : "Xvfb",
           .StartServer =
               [Manager](TDuration Timeout) {
@@ -27,7 +34,8 @@ TServerCase Xvfb(const std::optional<TXWindowManager> &Manager = {}, const std::
                 return std::make_unique<TXvfbSession>(Options, Manager);
               },
           .StartProgram = StartXProgram,
-          .QuickClicksLost = QuickClicksLost};
+          .QuickClicksLost = QuickClicksLost,
+          .ErrorBoxUnchecked = BoxPlaced};
 }
 
 TServerCase KWin(double Scale, const std::string &Name, bool XWayland = false) {

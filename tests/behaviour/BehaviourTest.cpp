@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <iostream>
 
-std::unique_ptr<TProcess> StartXProgram(TDisplayServer &Server, int Dpi) {
+std::unique_ptr<TProcess> StartXProgram(TDisplayServer &Server, int Dpi, TVariant Variant) {
   TProcessOptions Options;
   Options.Display = Server.XDisplay();
   Options.Environment = Server.Environment();
-  return StartProgram(TAMBOREL_EXECUTABLE, Options, Dpi);
+  return StartProgram(Variant == TVariant::FailingTimer ? TAMBOREL_FAILTIMER : TAMBOREL_EXECUTABLE, Options, Dpi);
 }
 
 std::string ServerName(const ::testing::TestParamInfo<TServerCase> &Info) { return Info.param.Name; }
@@ -34,7 +34,7 @@ void TBehaviourTest::SetUp() {
   std::optional<TXSession> X;
   try {
     Server = Case.StartServer(StartTimeout);
-    Program = Case.StartProgram(*Server, Case.Dpi);
+    Program = Case.StartProgram(*Server, Case.Dpi, Variant);
     if (!Server->XDisplay().empty()) {
       X.emplace(Server->XDisplay(), StartTimeout);
       X->SearchFrames(true);
@@ -197,6 +197,10 @@ bool TBehaviourTest::Try(const std::function<void()> &Input) {
 }
 
 bool TBehaviourTest::Click(int X, int Y) { return Try([&] { Server->Click(At.first + X, At.second + Y); }); }
+
+bool TBehaviourTest::MovePointerTo(int ScreenX, int ScreenY) {
+  return Try([&] { Server->MovePointer(ScreenX, ScreenY); });
+}
 
 bool TBehaviourTest::PressKey(TKey Key) { return Try([&] { Server->PressKey(Key); }); }
 

@@ -29,16 +29,23 @@
 #define TAMBOREL_SLOWDOWN 1
 #endif
 
+// Which build of the program a test runs: the program, or the variant
+// whose timer cannot start the first time (tests/variants/FailTimerStart.cpp).
+enum class TVariant { Program, FailingTimer };
+
 // One server and the program that runs on it.
 struct TServerCase {
   std::string Name; // in the tests' names: words, no spaces
   int Dpi = 96;     // what the form is laid out at there: 96 times the scale
   std::function<std::unique_ptr<TDisplayServer>(TDuration Timeout)> StartServer;
-  // Starts the program on Server, which Environment (the server's) reaches.
-  std::function<std::unique_ptr<TProcess>(TDisplayServer &Server, int Dpi)> StartProgram;
+  // Starts Variant on Server, which Environment (the server's) reaches.
+  std::function<std::unique_ptr<TProcess>(TDisplayServer &Server, int Dpi, TVariant Variant)> StartProgram;
   // Why clicks sent back to back do not all reach the window there; empty
   // where they do.
   std::string QuickClicksLost = {};
+  // Why the tests cannot tell there whether the error box keeps clicks
+  // off the form; empty where they can.
+  std::string ErrorBoxUnchecked = {};
   friend std::ostream &operator<<(std::ostream &Out, const TServerCase &Case) { return Out << Case.Name; }
 };
 
@@ -48,7 +55,7 @@ const std::vector<TServerCase> &ServersUnderTest();
 
 // The program built for X (this build's, or the Windows build under Wine:
 // ProgramUnderTest.h) on Server's X display.
-std::unique_ptr<TProcess> StartXProgram(TDisplayServer &Server, int Dpi);
+std::unique_ptr<TProcess> StartXProgram(TDisplayServer &Server, int Dpi, TVariant Variant);
 
 // A case's name as GoogleTest's name generator wants it.
 std::string ServerName(const ::testing::TestParamInfo<TServerCase> &Info);
@@ -63,9 +70,10 @@ protected:
   static constexpr TDuration StartTimeout = 90s * Slowdown;
   static constexpr TDuration ChangeTimeout = 30s * Slowdown;
 
-  // Starts the server and the program, and waits until the client area
-  // shows the photograph: Background.
+  // Starts the server and the program (Variant's), and waits until the
+  // client area shows the photograph: Background.
   void SetUp() override;
+  TVariant Variant = TVariant::Program; // set in a test's constructor
   void TearDown() override;
 
   // The client area as it is on the screen now.
@@ -95,6 +103,7 @@ protected:
   [[nodiscard]] bool ClickMiddle(const TRect &Button) {
     return Click(Button.Left + Button.Width / 2, Button.Top + Button.Height / 2);
   }
+  [[nodiscard]] bool MovePointerTo(int ScreenX, int ScreenY); // a place on the screen, device pixels
   [[nodiscard]] bool PressKey(TKey Key);
   [[nodiscard]] bool PressKeyWith(TKey Held, TKey Key);
   // Gives the window the keyboard, as a user's click on the picture does,

@@ -1,8 +1,8 @@
 // The Wayland program where Wayland alone decides: a scale change while it
-// runs, a click shown in one commit, a compositor that goes away, a timer
-// that cannot start, and which
-// program the start program runs. The picture, One Step, the animation, the
-// keys and closing at each scale, under KWin and sway, are tests/behaviour's.
+// runs, a click shown in one commit, a compositor that goes away, and
+// which program the start program runs. The picture, One Step, the
+// animation, the keys, closing and the timer's error box at each scale,
+// under KWin and sway, are tests/behaviour's.
 
 #include "WaylandProgram.h"
 
@@ -82,33 +82,6 @@ TEST_F(TWaylandProgramTest, ALostCompositorEndsTheProgramWithOneLine) {
   KWin.reset();
   EXPECT_EQ(Program->WaitForExit(60s), 1);
   EXPECT_EQ(Program->Stderr(), "tamborel: lost the connection to the Wayland compositor\n");
-}
-
-// "Start" when no timer can be had: the error box opens over the form,
-// which takes no clicks while it is open; Enter closes it. The timer then
-// counts as enabled without ticking: the next click stops it, the one after
-// runs the animation.
-TEST_F(TWaylandProgramTest, ATimerThatCannotStartShowsAModalBoxThatEnterCloses) {
-  Start(Unscaled, TAMBOREL_FAILTIMER_WAYLAND_EXECUTABLE);
-  TPicture Expected = StretchedPicture(Width, Height);
-  ASSERT_TRUE(Shows(Expected));
-  // The box's stop icon, a red disc, is somewhere on the screen.
-  const auto BoxShown = [&] {
-    const TPicture Shot = KWin->Screenshot();
-    return std::count(Shot.Pixels.begin(), Shot.Pixels.end(), TColor{0x1010D0}) > 100;
-  };
-  Click(StartStop);
-  ASSERT_TRUE(WaitFor(BoxShown, 60s, 100ms)) << Program->Stderr();
-  // The box covers part of the form: clicks on the form's buttons do nothing
-  // while it is open (One Step's line would show outside the box).
-  Click(OneStep);
-  KWin->PressKey(TKey::Return);
-  ASSERT_TRUE(WaitFor([&] { return !BoxShown(); }, 60s, 100ms));
-  ASSERT_TRUE(Shows(Expected)) << "a click reached the form while the box was open";
-  EXPECT_EQ(Program->WaitForExit(0ms), std::nullopt) << "the box took the program with it";
-  Click(StartStop);
-  Click(StartStop);
-  EXPECT_TRUE(Ticks(TickFrames(Expected, Buttons)));
 }
 
 // Which program bin/tamborel (here <build>/tamborel-start) runs: the

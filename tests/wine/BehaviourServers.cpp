@@ -13,7 +13,9 @@ const std::vector<TServerCase> &ServersUnderTest() {
              Options.StartTimeout = Timeout;
              return std::make_unique<TXvfbSession>(Options);
            },
-       .StartProgram = StartXProgram},
+       .StartProgram = StartXProgram,
+       // The X window tests' TTimerFailure reads Windows' box by its title.
+       .ErrorBoxUnchecked = "Windows draws the error box, with an icon of its own"},
   };
   return Cases;
 }
