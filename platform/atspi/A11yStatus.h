@@ -1,33 +1,44 @@
 #pragma once
 // Whether assistive technologies want programs on the accessibility bus:
 // the session bus's org.a11y.Status (IsEnabled, ScreenReaderEnabled), read
-// and then watched over a D-Bus connection of our own, with no library.
+// and then watched over a connection of libdbus's (A11yStatusRules.h says
+// whom it believes).
 //
-// Asking costs the program nothing it would notice when no one listens: no
-// library is loaded, no bus or service is ever started (the session bus is
-// the one DBUS_SESSION_BUS_ADDRESS names, else $XDG_RUNTIME_DIR/bus, never
-// one launched through X; the question does not start the accessibility
-// bus's launcher, whose absence means "off"), and nothing is printed.
+// Asking costs the program little it would notice when no one listens: no
+// bus or service is ever started (the session bus is the one
+// DBUS_SESSION_BUS_ADDRESS names, else $XDG_RUNTIME_DIR/bus, never one
+// launched through X; the question does not start the accessibility bus's
+// launcher, whose absence means "off"), libdbus is loaded only when there
+// is such a bus to ask, and nothing is printed. No message the bus passes
+// on makes the connection keep more memory than a status message needs.
 
+#include "A11yStatusRules.h"
+
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+struct DBusConnection;
+struct DBusMessage;
+struct TLibDBus;
+
 class TA11yStatus {
 public:
   // Connects to the session bus and asks; nullptr when there is no session
-  // bus to ask (or it does not answer within a short wait), or
-  // NO_AT_BRIDGE=1 turns accessibility off.
+  // bus to ask (or it does not answer within a short wait), libdbus is
+  // missing, or NO_AT_BRIDGE=1 turns accessibility off.
   static std::unique_ptr<TA11yStatus> Connect();
   ~TA11yStatus();
   TA11yStatus(const TA11yStatus &) = delete;
   TA11yStatus &operator=(const TA11yStatus &) = delete;
 
-  bool Enabled() const { return IsEnabled || ScreenReaderEnabled; }
+  bool Enabled() const { return Rules.Enabled(); }
   // The connection, for the event loop to watch for reading.
-  int Fd() const { return Socket; }
-  // Handles what the bus has sent (a status change, the launcher starting);
-  // false once the connection is gone, and nothing more will come.
+  int Fd() const;
+  // Handles what the bus has sent (a status change, the launcher starting
+  // or going); false once the connection is gone, and nothing more will
+  // come.
   bool Read();
 
   // The addresses to try, in order, for the environment given: what
@@ -40,16 +51,24 @@ public:
   };
   static std::vector<TAddress> SessionBusAddresses(const char *BusAddress, const char *RuntimeDir);
 
-private:
-  explicit TA11yStatus(int Socket) : Socket(Socket) {}
-  void Send(const std::string &Message);
-  void AskStatus();
-  // Handles every whole message in Received; returns false on a malformed one.
-  bool HandleReceived();
+  // The largest message the connection takes, in bytes: status messages
+  // are a few hundred. A larger one ends the connection unread.
+  static constexpr long MaxMessageSize = 64 * 1024;
 
-  int Socket = -1;
-  unsigned Serial = 0;
-  unsigned StatusQuery = 0; // the serial of the last status question
-  bool IsEnabled = false, ScreenReaderEnabled = false;
-  std::string Received;
+private:
+  TA11yStatus(const TLibDBus &D, DBusConnection *Connection) : D(D), Connection(Connection) {}
+  struct TFilter;
+  void Handle(DBusMessage *Message);
+  // Sends what is due: the owner's name asked at start, then the status.
+  void Send(DBusMessage *Message, std::uint32_t *Serial);
+  void AskIfDue();
+  // Reads and handles what has come, and sends what that makes due.
+  void Pump();
+  // Nothing is awaited: the owner is known, and so is what it says.
+  bool Settled() const { return !OwnerQuestion && !Rules.QuestionDue() && !Rules.Asking(); }
+
+  const TLibDBus &D;
+  DBusConnection *Connection;
+  TA11yStatusRules Rules;
+  std::uint32_t OwnerQuestion = 0; // the serial of GetNameOwner until its answer; 0: answered
 };

@@ -449,15 +449,16 @@ enum class TSession { NoBusAtAll, BusThatNeverAnswers, BusWithoutLauncher, Statu
 struct TOff {
   const char *Name;
   TSession Session;
+  bool Asks;         // there is a bus to ask: libdbus is loaded to ask it, and nothing else
   bool TurnsOnLater; // turning it on while the program runs puts the window on the bus
 };
 
 const TOff Offs[] = {
-    {"NoBusAtAll", TSession::NoBusAtAll, false},
-    {"BusThatNeverAnswers", TSession::BusThatNeverAnswers, false},
-    {"BusWithoutLauncher", TSession::BusWithoutLauncher, true},
-    {"StatusOff", TSession::StatusOff, true},
-    {"NoAtBridge", TSession::NoAtBridge, false},
+    {"NoBusAtAll", TSession::NoBusAtAll, false, false},
+    {"BusThatNeverAnswers", TSession::BusThatNeverAnswers, true, false},
+    {"BusWithoutLauncher", TSession::BusWithoutLauncher, true, true},
+    {"StatusOff", TSession::StatusOff, true, true},
+    {"NoAtBridge", TSession::NoAtBridge, false, false},
 };
 
 class TAccessibilityOff : public TAccessibleProgram, public ::testing::WithParamInterface<TOff> {
@@ -518,6 +519,7 @@ protected:
 TEST_P(TAccessibilityOff, LoadsNothingStartsNothingPrintsNothing) {
   // The window came up (SetUp waited for it): nothing held it back.
   EXPECT_EQ(AccessibilityLibraries(Program->Pid()), std::vector<std::string>{});
+  EXPECT_EQ(LoadsLibDBus(Program->Pid()), GetParam().Asks);
   EXPECT_EQ(DescendantsOf(Program->Pid()), std::vector<pid_t>{});
   if (GetParam().Session == TSession::BusWithoutLauncher) {
     EXPECT_EQ(Bus->Processes().size(), 1u) << "asking started the accessibility bus's launcher";

@@ -85,17 +85,26 @@ void Collect(AtspiEvent *Event, void *Data) {
   g_boxed_free(ATSPI_TYPE_EVENT, Event);
 }
 
-std::vector<std::string> AccessibilityLibraries(pid_t Pid) {
+namespace {
+
+std::vector<std::string> LibrariesOf(pid_t Pid, const std::vector<const char *> &Libraries) {
   std::ifstream Maps("/proc/" + std::to_string(Pid) + "/maps");
   std::vector<std::string> Found;
   for (std::string Line; std::getline(Maps, Line);)
-    for (const char *Library : {"libatk", "libglib", "libgobject", "libgio", "libdbus", "tamborel-atspi"})
+    for (const char *Library : Libraries)
       if (Line.find(Library) != std::string::npos &&
           std::find(Found.begin(), Found.end(), Line.substr(Line.rfind(' ') + 1)) == Found.end())
         Found.push_back(Line.substr(Line.rfind(' ') + 1));
   return Found;
 }
 
+} // namespace
+
+std::vector<std::string> AccessibilityLibraries(pid_t Pid) {
+  return LibrariesOf(Pid, {"libatk", "libglib", "libgobject", "libgio", "tamborel-atspi"});
+}
+
+bool LoadsLibDBus(pid_t Pid) { return !LibrariesOf(Pid, {"libdbus-1"}).empty(); }
 
 TObject TAtspiReader::WaitForApplication(const std::function<bool()> &Running, TDuration Timeout) {
   TObject Found = Hold(nullptr);

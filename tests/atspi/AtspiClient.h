@@ -44,8 +44,11 @@ struct TEvent {
 // An event listener's callback: Data is a std::vector<TEvent>.
 void Collect(AtspiEvent *Event, void *Data);
 
-// The libraries of accessibility and its bus that pid has loaded.
+// The libraries of the accessibility bridge that pid has loaded (ATK,
+// GLib's, the module).
 std::vector<std::string> AccessibilityLibraries(pid_t Pid);
+// Whether pid has loaded libdbus: what asks whether accessibility is on.
+bool LoadsLibDBus(pid_t Pid);
 
 // What a test reads of the program on the bus: its application and window,
 // and the events it listens to. Both window systems' fixtures have it.

@@ -351,6 +351,7 @@ TEST_P(TWaylandAccessibilityOff, LoadsNothingStartsNothingPrintsNothing) {
              Case.NoAtBridge ? std::vector<std::string>{"NO_AT_BRIDGE=1"} : std::vector<std::string>{});
   ASSERT_TRUE(Shows(StretchedPicture(Width, Height))) << "the window came up: nothing held it back";
   EXPECT_EQ(AccessibilityLibraries(Program->Pid()), std::vector<std::string>{});
+  EXPECT_EQ(LoadsLibDBus(Program->Pid()), !Case.NoAtBridge) << "libdbus asks the bus, and is loaded only to";
   EXPECT_EQ(DescendantsOf(Program->Pid()), std::vector<pid_t>{});
   if (!Case.StatusOff && !Case.NoAtBridge) {
     EXPECT_EQ(Bus->Processes().size(), 1u) << "asking started the accessibility bus's launcher";
