@@ -183,7 +183,8 @@ std::unique_ptr<TA11yStatus> TA11yStatus::Connect() {
         break;
       Status->AskIfDue();
     }
-    if (Status->Settled() && D->dbus_connection_get_is_connected(Connection))
+    if (Status->Settled() && D->dbus_connection_get_is_connected(Connection) &&
+        D->dbus_connection_get_unix_fd(Connection, &Status->Socket))
       return Status;
   }
   return nullptr; // no answer in time: as if there were no bus
@@ -192,11 +193,6 @@ std::unique_ptr<TA11yStatus> TA11yStatus::Connect() {
 TA11yStatus::~TA11yStatus() {
   D.dbus_connection_close(Connection);
   D.dbus_connection_unref(Connection);
-}
-
-int TA11yStatus::Fd() const {
-  int Fd = -1;
-  return D.dbus_connection_get_unix_fd(Connection, &Fd) ? Fd : -1;
 }
 
 bool TA11yStatus::Read() {

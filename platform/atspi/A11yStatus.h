@@ -34,11 +34,12 @@ public:
   TA11yStatus &operator=(const TA11yStatus &) = delete;
 
   bool Enabled() const { return Rules.Enabled(); }
-  // The connection, for the event loop to watch for reading.
-  int Fd() const;
+  // The connection, for the event loop to watch for reading; the same
+  // descriptor until the status is destroyed, though the connection went.
+  int Fd() const { return Socket; }
   // Handles what the bus has sent (a status change, the launcher starting
   // or going); false once the connection is gone, and nothing more will
-  // come.
+  // come: the bus ends it too when a message is larger than MaxMessageSize.
   bool Read();
 
   // The addresses to try, in order, for the environment given: what
@@ -52,7 +53,8 @@ public:
   static std::vector<TAddress> SessionBusAddresses(const char *BusAddress, const char *RuntimeDir);
 
   // The largest message the connection takes, in bytes: status messages
-  // are a few hundred. A larger one ends the connection unread.
+  // are a few hundred. A larger one ends the connection, read no further
+  // than its length.
   static constexpr long MaxMessageSize = 64 * 1024;
 
 private:
@@ -69,6 +71,7 @@ private:
 
   const TLibDBus &D;
   DBusConnection *Connection;
+  int Socket = -1;
   TA11yStatusRules Rules;
   std::uint32_t OwnerQuestion = 0; // the serial of GetNameOwner until its answer; 0: answered
 };

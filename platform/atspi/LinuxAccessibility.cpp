@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -23,9 +24,16 @@ public:
   std::vector<TAccessible *> Windows;
 } Application;
 
+using TClock = std::chrono::steady_clock;
+
+// How long after losing the status's connection the bus is asked again.
+constexpr auto AskAgainAfter = std::chrono::seconds(1);
+
 TAccessibilityLoop *Loop = nullptr;
 TAccessibilityBridge *Bridge = nullptr;
 std::unique_ptr<TA11yStatus> BusStatus; // watched while the session bus is there
+bool AskAgain = false;                  // the bus let the status go: it is asked again at AskAgainAt
+TClock::time_point AskAgainAt;
 TAccessible *LastFocused = nullptr;
 std::map<const TAccessible *, bool> LastActive;
 std::vector<TWatchedFd> Watched; // the bridge's, in Fd order
@@ -66,6 +74,16 @@ bool ReadyNow(const TWatchedFd &Watch) {
   return poll(&Fd, 1, 0) > 0;
 }
 
+// The timeout for the loop: Timeout ms (-1: none), or sooner when the bus
+// is to be asked again for the status.
+int WithAskAgain(int Timeout) {
+  if (!AskAgain)
+    return Timeout;
+  const auto Left = std::chrono::ceil<std::chrono::milliseconds>(AskAgainAt - TClock::now()).count();
+  const int Ms = static_cast<int>(std::max<decltype(Left)>(Left, 0));
+  return Timeout < 0 ? Ms : std::min(Timeout, Ms);
+}
+
 // Handles what is ready, then keeps the loop waiting on exactly the
 // descriptors and the timeout GLib asks for: it sleeps until the bus has
 // something. Every descriptor is watched again, as its number may name a
@@ -85,7 +103,7 @@ void ServeBus() {
   for (const TWatchedFd &Fd : Watch)
     Loop->WatchFd(Fd);
   Watched = std::move(Watch);
-  Loop->SetTimeout(Timeout);
+  Loop->SetTimeout(WithAskAgain(Timeout));
   AccessibleFocusMayHaveMoved();
 }
 
@@ -101,16 +119,37 @@ void StartBridge() {
   ServeBus();
 }
 
+// Watches Status (nullptr: there is no bus to ask) for as long as the
+// session bus is there; on already, it starts the bridge unless it is up.
+void Follow(std::unique_ptr<TA11yStatus> Status) {
+  BusStatus = std::move(Status);
+  if (!BusStatus)
+    return;
+  StatusFd = BusStatus->Fd();
+  Loop->WatchFd({StatusFd, true, false, false});
+  if (BusStatus->Enabled() && !Bridge)
+    StartBridge();
+}
+
 // The status is watched for as long as the session bus is there: it turning
 // on starts the bridge, and once the bridge is up, turning on again means a
 // new accessibility bus (its launcher went with the old one, which the
 // status says as off), which the bridge joins.
 void StatusReadable() {
   const bool WasEnabled = BusStatus->Enabled();
-  // Its connection closes only inside Read, so no other file has its number yet.
-  if (!BusStatus->Read() || BusStatus->Fd() != StatusFd) {
+  if (!BusStatus->Read()) {
     Loop->UnwatchFd(StatusFd);
     BusStatus.reset();
+    // The bus let us go (a message too large for the status ends its
+    // connection): ask it again, a while later, so that no one who sends
+    // such messages makes the program connect more than once a second. A
+    // bus that does not answer then is "off".
+    AskAgain = true;
+    AskAgainAt = TClock::now() + AskAgainAfter;
+    if (Bridge)
+      ServeSoon();
+    else
+      Loop->SetTimeout(WithAskAgain(-1));
     return;
   }
   if (WasEnabled || !BusStatus->Enabled())
@@ -127,13 +166,7 @@ TAccessible &AccessibleApplication() { return Application; }
 
 void StartAccessibility(TAccessibilityLoop &On) {
   Loop = &On;
-  BusStatus = TA11yStatus::Connect();
-  if (!BusStatus)
-    return;
-  StatusFd = BusStatus->Fd();
-  Loop->WatchFd({StatusFd, true, false, false});
-  if (BusStatus->Enabled())
-    StartBridge();
+  Follow(TA11yStatus::Connect());
 }
 
 void AccessibilityFdReady(int Fd) {
@@ -144,8 +177,14 @@ void AccessibilityFdReady(int Fd) {
 }
 
 void AccessibilityTimeout() {
+  if (AskAgain && TClock::now() >= AskAgainAt) {
+    AskAgain = false;
+    Follow(TA11yStatus::Connect());
+  }
   if (Bridge)
     ServeBus();
+  else if (AskAgain)
+    Loop->SetTimeout(WithAskAgain(-1));
 }
 
 void AccessibleWindowOpened(TAccessible &Window) {
