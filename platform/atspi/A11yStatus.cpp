@@ -219,8 +219,9 @@ void TA11yStatus::Send(DBusMessage *Message, std::uint32_t *Serial) {
   if (!Serial)
     D.dbus_message_set_no_reply(Message, TRUE);
   dbus_uint32_t Sent = 0;
-  if (D.dbus_connection_send(Connection, Message, &Sent) && Serial)
-    *Serial = Sent;
+  const bool Queued = D.dbus_connection_send(Connection, Message, &Sent);
+  if (Serial)
+    *Serial = Queued ? Sent : 0;
   D.dbus_message_unref(Message);
 }
 

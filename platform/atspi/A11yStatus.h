@@ -10,7 +10,7 @@
 // launched through X; the question does not start the accessibility bus's
 // launcher, whose absence means "off"), libdbus is loaded only when there
 // is such a bus to ask, and nothing is printed. No message the bus passes
-// on makes the connection keep more memory than a status message needs.
+// on is read beyond MaxMessageSize.
 
 #include "A11yStatusRules.h"
 
@@ -61,7 +61,8 @@ private:
   TA11yStatus(const TLibDBus &D, DBusConnection *Connection) : D(D), Connection(Connection) {}
   struct TFilter;
   void Handle(DBusMessage *Message);
-  // Sends what is due: the owner's name asked at start, then the status.
+  // Sends Message and lets go of it. With Serial, the reply is wanted and
+  // Serial gets the message's serial (0 when it could not be sent).
   void Send(DBusMessage *Message, std::uint32_t *Serial);
   void AskIfDue();
   // Reads and handles what has come, and sends what that makes due.
@@ -71,7 +72,7 @@ private:
 
   const TLibDBus &D;
   DBusConnection *Connection;
-  int Socket = -1;
+  int Socket = -1; // the connection's descriptor, once Connect has it
   TA11yStatusRules Rules;
   std::uint32_t OwnerQuestion = 0; // the serial of GetNameOwner until its answer; 0: answered
 };
