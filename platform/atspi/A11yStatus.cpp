@@ -19,6 +19,10 @@ using TClock = std::chrono::steady_clock;
 // that hangs must not hold up the window.
 constexpr std::chrono::milliseconds AnswerTimeout{1000};
 
+// How many rounds of reading one Read does at most; the loop calls again
+// while there is more.
+constexpr int MaxRoundsARead = 64;
+
 constexpr const char *Bus = "org.freedesktop.DBus";
 constexpr const char *BusPath = "/org/freedesktop/DBus";
 constexpr const char *StatusName = "org.a11y.Bus";
@@ -201,15 +205,19 @@ bool TA11yStatus::Read() {
 }
 
 void TA11yStatus::Pump() {
-  for (;;) {
+  // Each round writes what the last queued (a question, libdbus's own
+  // answers to calls) as far as the socket takes it now, and reads what
+  // has come. Rounds go on while they bring messages, up to a bound: a
+  // sender that never stops does not keep the loop from its other work.
+  for (int Round = 0; Round < MaxRoundsARead; ++Round) {
     D.dbus_connection_read_write(Connection, 0);
+    const bool Came = D.dbus_connection_get_dispatch_status(Connection) == DBUS_DISPATCH_DATA_REMAINS;
     while (D.dbus_connection_dispatch(Connection) == DBUS_DISPATCH_DATA_REMAINS) {
     }
-    if (!Rules.QuestionDue())
-      return;
-    AskIfDue(); // and round again: what it wrote may have brought more
-    if (Rules.QuestionDue())
-      return; // it could not be sent
+    const bool Due = Rules.QuestionDue();
+    AskIfDue();
+    if ((!Came && !Due) || Rules.QuestionDue())
+      return; // nothing more to do, or a question that could not be sent
   }
 }
 

@@ -12,6 +12,7 @@
   F(dbus_connection_add_filter)                                                                                 \
   F(dbus_connection_close)                                                                                      \
   F(dbus_connection_dispatch)                                                                                   \
+  F(dbus_connection_get_dispatch_status)                                                                        \
   F(dbus_connection_get_is_connected)                                                                           \
   F(dbus_connection_get_unix_fd)                                                                                \
   F(dbus_connection_open_private)                                                                               \
