@@ -43,7 +43,8 @@ bool OfferKey(std::uint32_t KeyCode, bool Pressed, std::uint32_t Time) {
 // ---- the bridge's bus, served from the Wayland loop -----------------------------
 
 // The loop waits on the bridge's descriptors beside the connection, and on
-// a timer for its next timeout, made when accessibility turns on.
+// a timer for the next timeout, made when one is first asked for (the
+// accessibility status asking the bus again, the bridge).
 class TWaylandLoop : public TAccessibilityLoop {
 public:
   void WatchFd(const TWatchedFd &Watch) override {
@@ -54,6 +55,8 @@ public:
   }
   void UnwatchFd(int Fd) override { ::UnwatchFd(Fd); }
   void SetTimeout(int Ms) override {
+    if (Timer < 0 && Ms >= 0)
+      MakeTimer();
     if (Timer < 0)
       return;
     itimerspec When{};
@@ -65,13 +68,17 @@ public:
     timerfd_settime(Timer, 0, &When, nullptr);
   }
   void BridgeStarted() override {
-    Timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (Timer >= 0)
-      AddTimerSource(this, {Timer, [] { AccessibilityTimeout(); }});
+    if (Timer < 0)
+      MakeTimer();
     Wayland()->OfferKey = OfferKey;
   }
 
 private:
+  void MakeTimer() {
+    Timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (Timer >= 0)
+      AddTimerSource(this, {Timer, [] { AccessibilityTimeout(); }});
+  }
   int Timer = -1;
 } WaylandLoop;
 

@@ -10,6 +10,7 @@
 #include "OutsideCallers.h"
 #include "ProcessFigures.h"
 #include "SessionBus.h"
+#include "StatusOwner.h"
 #include "WaylandProgram.h"
 
 #include <X11/keysym.h>
@@ -373,5 +374,46 @@ INSTANTIATE_TEST_SUITE_P(When, TWaylandAccessibilityOff,
                                            TOff{"StatusOff", true, false, true},
                                            TOff{"NoAtBridge", false, true, false}),
                          [](const ::testing::TestParamInfo<TOff> &Info) { return std::string(Info.param.Name); });
+
+// ---- the status from outside -----------------------------------------------------------------
+
+// A message too large for the status ends its connection; the Wayland loop
+// asks the bus again a second later as the X11 one does, and the status is
+// followed from then on.
+TEST_F(TWaylandAccessibleTest, StatusFollowedAfterAHugeSignalEndedItsConnection) {
+  StartOnBus(Unscaled, std::nullopt);
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height))) << "the window came up";
+  std::unique_ptr<TStatusOwner> Owner;
+  std::unique_ptr<TBusPeer> Peer;
+  ASSERT_NO_THROW(Owner = std::make_unique<TStatusOwner>(Bus->Address(), false));
+  ASSERT_NO_THROW(Peer = std::make_unique<TBusPeer>(Bus->Address()));
+  // The program's one connection to the bus, once it is another than Former's.
+  const auto ProgramsName = [&](const std::string &Former) {
+    std::string Found;
+    WaitFor(
+        [&] {
+          const std::vector<std::string> Names = Peer->NamesOf(Program->Pid(), {Former});
+          Found = Names.size() == 1 ? Names.front() : "";
+          return !Found.empty();
+        },
+        60s);
+    return Found;
+  };
+  const std::string Name = ProgramsName("");
+  ASSERT_FALSE(Name.empty());
+  Peer->StartPing(Name); // answered once its rules are in place
+  ASSERT_TRUE(WaitFor([&] { return Peer->PingAnswered(); }, 60s));
+  Owner->Send({false, {}, 60 << 20, "", G_DBUS_MESSAGE_BYTE_ORDER_LITTLE_ENDIAN});
+  EXPECT_FALSE(ProgramsName(Name).empty()) << "the program is not on the bus again";
+  Owner->Set(true);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::vector<std::string> Loaded = AccessibilityLibraries(Program->Pid());
+        return std::any_of(Loaded.begin(), Loaded.end(),
+                           [](const std::string &L) { return L.find("tamborel-atspi") != std::string::npos; });
+      },
+      60s))
+      << "the status no longer followed";
+}
 
 } // namespace
