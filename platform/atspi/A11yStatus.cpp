@@ -187,7 +187,12 @@ std::unique_ptr<TA11yStatus> TA11yStatus::Connect() {
         break;
       Status->AskIfDue();
     }
-    if (Status->Settled() && D->dbus_connection_get_is_connected(Connection) &&
+    if (!Status->Settled())
+      continue;
+    // What came with the answers, and what libdbus answered meanwhile
+    // (a Ping), is handled and written now: the loop watches for reading.
+    Status->Pump();
+    if (D->dbus_connection_get_is_connected(Connection) &&
         D->dbus_connection_get_unix_fd(Connection, &Status->Socket))
       return Status;
   }

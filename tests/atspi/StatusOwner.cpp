@@ -124,21 +124,23 @@ std::vector<std::string> TBusPeer::NamesOf(pid_t Pid, const std::vector<std::str
 }
 
 void TBusPeer::StartPing(const std::string &Destination) {
-  Pinged = false;
   GDBusMessage *Ping =
       g_dbus_message_new_method_call(Destination.c_str(), "/", "org.freedesktop.DBus.Peer", "Ping");
-  guint32 Serial = 0;
-  g_dbus_connection_send_message(Connection, Ping, G_DBUS_SEND_MESSAGE_FLAGS_NONE, &Serial, nullptr);
+  // The answer may come before the send returns: Watch waits for the serial.
+  const std::lock_guard<std::mutex> Hold(Pinging);
+  Pinged = false;
+  g_dbus_connection_send_message(Connection, Ping, G_DBUS_SEND_MESSAGE_FLAGS_NONE, &PingSerial, nullptr);
   g_object_unref(Ping);
-  PingSerial = Serial;
 }
 
 GDBusMessage *TBusPeer::Watch(GDBusConnection *, GDBusMessage *Message, gboolean Incoming, void *Peer) {
   auto &Self = *static_cast<TBusPeer *>(Peer);
   const GDBusMessageType Type = g_dbus_message_get_message_type(Message);
-  if (Incoming && (Type == G_DBUS_MESSAGE_TYPE_METHOD_RETURN || Type == G_DBUS_MESSAGE_TYPE_ERROR) &&
-      Self.PingSerial && g_dbus_message_get_reply_serial(Message) == Self.PingSerial)
-    Self.Pinged = true;
+  if (Incoming && (Type == G_DBUS_MESSAGE_TYPE_METHOD_RETURN || Type == G_DBUS_MESSAGE_TYPE_ERROR)) {
+    const std::lock_guard<std::mutex> Hold(Self.Pinging);
+    if (Self.PingSerial && g_dbus_message_get_reply_serial(Message) == Self.PingSerial)
+      Self.Pinged = true;
+  }
   return Message;
 }
 

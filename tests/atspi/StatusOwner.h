@@ -9,6 +9,7 @@
 #include <gio/gio.h>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -52,7 +53,8 @@ private:
   static GDBusMessage *Watch(GDBusConnection *, GDBusMessage *Message, gboolean Incoming, void *Peer);
   std::string Name;
   unsigned Watching = 0;
-  std::atomic<guint32> PingSerial{0};
+  std::mutex Pinging;     // holds PingSerial while the ping is sent
+  guint32 PingSerial = 0; // the last ping's
   std::atomic<bool> Pinged{false};
 };
 
