@@ -125,9 +125,13 @@ int Run(const TBenchOptions &Options) {
     const double Peak = MedianOf(Kind.Runs, &TRun::PeakKiB) / MedianOf(Reference.Runs, &TRun::PeakKiB);
     const std::string Against = Kind.Name + " against " + Reference.Name;
     if (Off) {
-      // Within noise: nothing is loaded, one question is asked.
-      ReportRatio("start-up CPU with accessibility " + Against, Cpu, 1.1);
-      ReportRatio("start-up peak memory with accessibility " + Against, Peak, 1.02);
+      // With no bus to ask, nothing is loaded: within noise. With one, the
+      // question is asked through libdbus, which brings libsystemd and the
+      // six libraries it links: some 1.5 ms of loading and 1.2 MB of file
+      // pages shared with every program that maps them.
+      const bool Bus = Kind.Name.find("no bus") == std::string::npos;
+      ReportRatio("start-up CPU with accessibility " + Against, Cpu, Bus ? 1.2 : 1.1);
+      ReportRatio("start-up peak memory with accessibility " + Against, Peak, Bus ? 1.15 : 1.02);
     } else {
       ReportFigure("start-up CPU with accessibility " + Against, "ratio " + Fixed(Cpu, 2));
       ReportFigure("start-up peak memory with accessibility " + Against, "ratio " + Fixed(Peak, 2));
