@@ -1,10 +1,12 @@
 // The servers the behaviour tests run on natively: the X11 program on a bare
 // Xvfb, on Xvfb under a window manager of each family (Openbox, IceWM,
 // KWin on X) and on XWayland in KWin's session, the Wayland program under
-// KWin at the scales desktops offer, under sway (integer scales only) and
-// under weston (no input on its headless output).
+// KWin at the scales desktops offer, under sway (integer scales only),
+// under weston (no input on its headless output) and in GNOME's session at
+// its whole scales, and at its fractional ones where it shows the buffer 1:1.
 
 #include "BehaviourTest.h"
+#include "GnomeSession.h"
 #include "KWinSession.h"
 #include "SwaySession.h"
 #include "WestonSession.h"
@@ -52,30 +54,54 @@ TServerCase KWin(double Scale, const std::string &Name, bool XWayland = false) {
           .StartProgram = XWayland ? StartXProgram : StartWaylandProgram};
 }
 
+TServerCase Gnome(double Scale, const std::string &Name) {
+  return {.Name = Name,
+          .Dpi = static_cast<int>(96 * Scale),
+          .StartServer =
+              [Scale](TDuration Timeout) {
+                TGnomeSessionOptions Options;
+                Options.Scale = Scale;
+                Options.StartTimeout = Timeout;
+                return std::make_unique<TGnomeSession>(Options);
+              },
+          .StartProgram = StartWaylandProgram};
+}
+
 } // namespace
 
 const std::vector<TServerCase> &ServersUnderTest() {
-  static const std::vector<TServerCase> Cases{
-      Xvfb(),
-      // Openbox takes the first press of a click itself (to focus and raise)
-      // and lets it through after; on a busy machine, one of three clicks
-      // sent back to back was seen not to reach the window in most runs.
-      Xvfb(TXWindowManager{"Openbox", {TAMBOREL_OPENBOX, "--sm-disable"}},
-           "Openbox does not pass every one of three clicks sent back to back"),
-      Xvfb(TXWindowManager{"IceWM", {TAMBOREL_ICEWM}}),
-      Xvfb(TXWindowManager{"KWin", {TAMBOREL_KWIN_X11}, true}),
-      KWin(1, "XWaylandInKWin", true),
-      KWin(1, "KWinAtScale100"),
-      KWin(1.25, "KWinAtScale125"),
-      KWin(1.5, "KWinAtScale150"),
-      KWin(2, "KWinAtScale200"),
-      {.Name = "SwayAtScale200",
-       .Dpi = 192,
-       .StartServer = [](TDuration Timeout) { return std::make_unique<TSwaySession>(2, Timeout); },
-       .StartProgram = StartWaylandProgram},
-      {.Name = "Weston",
-       .StartServer = [](TDuration Timeout) { return std::make_unique<TWestonSession>(1, Timeout); },
-       .StartProgram = StartWaylandProgram},
-  };
+  static const std::vector<TServerCase> Cases = [] {
+    std::vector<TServerCase> All{
+        Xvfb(),
+        // Openbox takes the first press of a click itself (to focus and raise)
+        // and lets it through after; on a busy machine, one of three clicks
+        // sent back to back was seen not to reach the window in most runs.
+        Xvfb(TXWindowManager{"Openbox", {TAMBOREL_OPENBOX, "--sm-disable"}},
+             "Openbox does not pass every one of three clicks sent back to back"),
+        Xvfb(TXWindowManager{"IceWM", {TAMBOREL_ICEWM}}),
+        Xvfb(TXWindowManager{"KWin", {TAMBOREL_KWIN_X11}, true}),
+        KWin(1, "XWaylandInKWin", true),
+        KWin(1, "KWinAtScale100"),
+        KWin(1.25, "KWinAtScale125"),
+        KWin(1.5, "KWinAtScale150"),
+        KWin(2, "KWinAtScale200"),
+        {.Name = "SwayAtScale200",
+         .Dpi = 192,
+         .StartServer = [](TDuration Timeout) { return std::make_unique<TSwaySession>(2, Timeout); },
+         .StartProgram = StartWaylandProgram},
+        {.Name = "Weston",
+         .StartServer = [](TDuration Timeout) { return std::make_unique<TWestonSession>(1, Timeout); },
+         .StartProgram = StartWaylandProgram},
+        Gnome(1, "GnomeAtScale100"),
+        Gnome(2, "GnomeAtScale200"),
+    };
+    // GNOME 44 and later tell the program a fractional scale, and show its
+    // buffer 1:1 at one that divides the monitor.
+    if (GnomeShellVersion() >= 44) {
+      All.push_back(Gnome(1.25, "GnomeAtScale125"));
+      All.push_back(Gnome(1.5, "GnomeAtScale150"));
+    }
+    return All;
+  }();
   return Cases;
 }

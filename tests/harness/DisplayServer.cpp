@@ -1,5 +1,20 @@
 #include "DisplayServer.h"
 
+#include <linux/input-event-codes.h>
+
+unsigned LinuxKeyCode(TKey Key) {
+  switch (Key) {
+  case TKey::Tab: return KEY_TAB;
+  case TKey::Space: return KEY_SPACE;
+  case TKey::Return: return KEY_ENTER;
+  case TKey::Escape: return KEY_ESC;
+  case TKey::Shift: return KEY_LEFTSHIFT;
+  case TKey::Alt: return KEY_LEFTALT;
+  case TKey::F4: return KEY_F4;
+  }
+  throw std::logic_error("a key with no code");
+}
+
 std::string TDisplayServer::ScreenshotFailure() {
   try {
     Screenshot();

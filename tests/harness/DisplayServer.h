@@ -18,6 +18,9 @@
 
 // The keys the tests press, whatever the server calls them.
 enum class TKey { Tab, Space, Return, Escape, Shift, Alt, F4 };
+// The key's Linux input code (linux/input-event-codes.h), which the
+// compositors' virtual keyboards take.
+unsigned LinuxKeyCode(TKey Key);
 
 // What a server cannot do for the tests (no keyboard, no way to close a
 // window from outside): the test that needs it is skipped with this reason.

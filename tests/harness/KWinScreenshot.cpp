@@ -4,7 +4,8 @@
 
 #include "KWinScreenshot.h"
 
-#include <gio/gio.h>
+#include "GDBus.h"
+
 #include <gio/gunixfdlist.h>
 
 #include <fcntl.h>
@@ -18,59 +19,6 @@
 #include <stdexcept>
 
 namespace {
-
-// GLib's errors and references, released however a call ends.
-struct TGError {
-  GError *Error = nullptr;
-  ~TGError() {
-    if (Error)
-      g_error_free(Error);
-  }
-  std::string Message() const { return Error ? Error->message : "no reason given"; }
-};
-
-template <typename T> struct TGObject {
-  T *Object = nullptr;
-  ~TGObject() {
-    if (Object)
-      g_object_unref(Object);
-  }
-};
-
-struct TGVariant {
-  GVariant *Value = nullptr;
-  ~TGVariant() {
-    if (Value)
-      g_variant_unref(Value);
-  }
-};
-
-TGObject<GDBusConnection> Connect(const std::string &Address) {
-  TGError Error;
-  TGObject<GDBusConnection> Connection;
-  Connection.Object = g_dbus_connection_new_for_address_sync(
-      Address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &Error.Error);
-  if (!Connection.Object)
-    throw std::runtime_error("cannot connect to the session bus " + Address + ": " + Error.Message());
-  return Connection;
-}
-
-// Whether Name has an owner on the bus.
-bool HasOwner(GDBusConnection *Connection, const char *Name) {
-  TGError Error;
-  TGVariant Reply;
-  Reply.Value = g_dbus_connection_call_sync(Connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                            "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", Name),
-                                            G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                                            &Error.Error);
-  gboolean Owned = FALSE;
-  if (Reply.Value)
-    g_variant_get(Reply.Value, "(b)", &Owned);
-  return Owned;
-}
 
 // Whether KWin's screenshot service is up: its effect registers it on the
 // bus a while after KWin has taken its name, later still on a busy machine.
@@ -164,12 +112,12 @@ TPicture PictureOf(const std::string &Data, int Width, int Height, int Stride, i
 } // namespace
 
 bool KWinServesScreenshots(const std::string &BusAddress) {
-  const TGObject<GDBusConnection> Connection = Connect(BusAddress);
+  const TGObject<GDBusConnection> Connection = ConnectToBus(BusAddress);
   return HasOwner(Connection.Object, "org.kde.KWin") && ScreenshotsServed(Connection.Object);
 }
 
 TPicture KWinScreenshot(const std::string &BusAddress, TDuration Timeout) {
-  TGObject<GDBusConnection> Connection = Connect(BusAddress);
+  TGObject<GDBusConnection> Connection = ConnectToBus(BusAddress);
   int Pipe[2];
   if (pipe2(Pipe, O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));

@@ -36,19 +36,6 @@ bool XAnswers(const std::string &Display) {
   return X != nullptr;
 }
 
-unsigned LinuxKeyCode(TKey Key) {
-  switch (Key) {
-  case TKey::Tab: return KEY_TAB;
-  case TKey::Space: return KEY_SPACE;
-  case TKey::Return: return KEY_ENTER;
-  case TKey::Escape: return KEY_ESC;
-  case TKey::Shift: return KEY_LEFTSHIFT;
-  case TKey::Alt: return KEY_LEFTALT;
-  case TKey::F4: return KEY_F4;
-  }
-  throw std::logic_error("a key with no code");
-}
-
 } // namespace
 
 TKWinSession::TKWinSession(const TKWinSessionOptions &Options) : FScale(Options.Scale) {

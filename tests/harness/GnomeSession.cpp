@@ -1,0 +1,202 @@
+#include "GnomeSession.h"
+
+#include "GnomeShellClient.h"
+#include "PrivateFolder.h"
+#include "ReadinessSocket.h"
+
+#include <linux/input-event-codes.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+constexpr const char *SocketName = "wayland-tamborel";
+constexpr const char *ModeName = "tamborel-test";
+
+bool Whole(double Scale) { return std::abs(Scale - std::round(Scale)) < 1e-9; }
+
+} // namespace
+
+int GnomeShellVersion() {
+  TProcess Version(TAMBOREL_GNOME_SHELL, {"--version"});
+  Version.WaitForExit(60s);
+  std::istringstream Words(Version.Stdout());
+  std::string Word;
+  int Major = 0;
+  while (Words >> Word)
+    if (!Word.empty() && std::isdigit(static_cast<unsigned char>(Word[0])))
+      Major = std::atoi(Word.c_str());
+  return Major;
+}
+
+TGnomeSession::TGnomeSession(const TGnomeSessionOptions &Options) : FScale(Options.Scale) {
+  // The destructor does not run for an object whose constructor threw:
+  // whatever came up goes here.
+  try {
+    PrepareFolder(Options);
+    Bus = std::make_unique<TSessionBus>("", Options.StartTimeout);
+    StartShell(Options);
+    WaitUntilUp(Options);
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+TGnomeSession::~TGnomeSession() { Stop(); }
+
+void TGnomeSession::PrepareFolder(const TGnomeSessionOptions &Options) {
+  Folder = MakePrivateFolder("tamborel-gnome");
+  for (const char *Sub : {"config/glib-2.0/settings", "cache", "data", "state", "share/gnome-shell/modes", "shots"})
+    std::filesystem::create_directories(Folder / Sub);
+  Readiness = std::make_unique<TReadinessSocket>(Folder / "notify");
+  // GLib's key-file settings: the shell reads these and writes its own
+  // there, in the folder. No animations, so what is drawn shows at once;
+  // never idle, so the screen neither blanks nor locks.
+  std::ofstream Settings(Folder / "config/glib-2.0/settings/keyfile");
+  Settings << "[org/gnome/desktop/interface]\nenable-animations=false\n"
+           << "[org/gnome/desktop/session]\nidle-delay=uint32 0\n"
+           << "[org/gnome/desktop/screensaver]\nlock-enabled=false\n";
+  if (!Whole(Options.Scale))
+    Settings << "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
+  // The tests' session mode, found among the system's data folders only:
+  // the user session's windows and keys, none of what covers them.
+  std::ofstream(Folder / "share/gnome-shell/modes" / (std::string(ModeName) + ".json"))
+      << R"({"parentMode": "user", "hasOverview": false, "showWelcomeDialog": false, "hasNotifications": false,)"
+      << R"( "showCalendarEvents": false, "components": [], "panel": {"left": [], "center": [], "right": []}})";
+}
+
+void TGnomeSession::StartShell(const TGnomeSessionOptions &Options) {
+    const char *DataDirs = std::getenv("XDG_DATA_DIRS");
+  TProcessOptions Launch;
+  Launch.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(),
+                        "HOME=" + Folder.string(),
+                        "XDG_CONFIG_HOME=" + (Folder / "config").string(),
+                        "XDG_CACHE_HOME=" + (Folder / "cache").string(),
+                        "XDG_DATA_HOME=" + (Folder / "data").string(),
+                        "XDG_STATE_HOME=" + (Folder / "state").string(),
+                        "XDG_DATA_DIRS=" + (Folder / "share").string() + ":" +
+                            (DataDirs && *DataDirs ? DataDirs : "/usr/local/share:/usr/share"),
+                        "GSETTINGS_BACKEND=keyfile",
+                        "DBUS_SESSION_BUS_ADDRESS=" + Bus->Address(),
+                        "DBUS_SYSTEM_BUS_ADDRESS=" + Bus->Address(),
+                        Readiness->Variable(),
+                        "NO_AT_BRIDGE=1",
+                        "DISPLAY",
+                        "WAYLAND_DISPLAY",
+                        "WAYLAND_SOCKET",
+                        "XAUTHORITY",
+                        "XDG_SESSION_TYPE",
+                        "XDG_CURRENT_DESKTOP"};
+  Launch.NewProcessGroup = true;
+  Shell = std::make_unique<TProcess>(
+      TAMBOREL_GNOME_SHELL,
+      std::vector<std::string>{"--headless", "--wayland", "--no-x11", "--unsafe-mode", "--mode=" + std::string(ModeName),
+                               "--wayland-display=" + std::string(SocketName), "--virtual-monitor",
+                               std::to_string(Options.Width) + "x" + std::to_string(Options.Height)},
+      Launch);
+}
+
+void TGnomeSession::WaitUntilUp(const TGnomeSessionOptions &Options) {
+  const auto Start = TClock::now();
+  std::string Step = "the shell's announcement that it has started";
+  const auto Up = [&] {
+    if (!Shell->Running())
+      return true;
+    if (!Readiness->Ready() || !std::filesystem::exists(Folder / SocketName))
+      return false;
+    Step = "the shell's names on its bus";
+    if (!Client)
+      Client = std::make_unique<TGnomeShellClient>(Bus->Address());
+    return Client->NamesTaken();
+  };
+  const bool Ready = WaitFor(Up, Options.StartTimeout, 100ms);
+  if (!Shell->Running())
+    throw std::runtime_error("GNOME Shell ended, exit status " + std::to_string(Shell->ExitStatus().value_or(-1)) +
+                             ", before " + Step + "; it printed:\n" + Log());
+  if (!Ready)
+    throw std::runtime_error("timed out waiting for " + Step + "; GNOME Shell printed:\n" + Log());
+  SetScale(Options.Scale);
+  WaitForScale(Options.Scale, Remaining(Start, Options.StartTimeout));
+  Client->StartInput();
+}
+
+void TGnomeSession::SetScale(double Scale) {
+  if (std::abs(Client->Monitor().Scale - Scale) > 1e-6)
+    Client->SetScale(Scale);
+  WaitForScale(Scale, 30s);
+}
+
+void TGnomeSession::WaitForScale(double Scale, TDuration Timeout) {
+  std::optional<TGnomeMonitor> Now;
+  if (!WaitFor(
+          [&] {
+            Now = Client->Monitor();
+            return std::abs(Now->Scale - Scale) < 1e-6;
+          },
+          Timeout, 100ms))
+    throw std::runtime_error("GNOME's monitor kept the scale " + std::to_string(Now->Scale) + " for " +
+                             std::to_string(Scale));
+  FScale = Scale;
+  PointerUnit = Now->LogicalLayout ? Scale : 1;
+}
+
+std::vector<std::string> TGnomeSession::Environment() const {
+  return {"XDG_RUNTIME_DIR=" + Folder.string(), "WAYLAND_DISPLAY=" + std::string(SocketName),
+          "DBUS_SESSION_BUS_ADDRESS=" + Bus->Address(), "DISPLAY", "XDG_SESSION_TYPE"};
+}
+
+TPicture TGnomeSession::Screenshot() { return Client->Screenshot(Folder / "shots/shot.png", 30s); }
+
+void TGnomeSession::MovePointer(int X, int Y) {
+  // The middle of the device pixel, in the stage's units. In a physical
+  // layout mutter moves the pointer by a relative motion times the scale,
+  // as it does a mouse's, so that it keeps its speed in logical pixels.
+  Client->MovePointerTo((X + 0.5) / PointerUnit, (Y + 0.5) / PointerUnit, FScale / PointerUnit);
+}
+
+void TGnomeSession::Press() { Client->Button(BTN_LEFT, true); }
+void TGnomeSession::Release() { Client->Button(BTN_LEFT, false); }
+void TGnomeSession::KeyDown(TKey Key) { Client->Key(LinuxKeyCode(Key), true); }
+void TGnomeSession::KeyUp(TKey Key) { Client->Key(LinuxKeyCode(Key), false); }
+void TGnomeSession::CloseWindowOf(pid_t Pid) { Client->CloseWindowsOf(Pid); }
+
+std::string TGnomeSession::Log() const { return Shell ? Shell->Stdout() + Shell->Stderr() : FLog; }
+
+std::vector<pid_t> TGnomeSession::Stop() {
+  std::vector<pid_t> Left;
+  Client.reset();
+  if (Shell) {
+    // What the shell started, found before it goes: orphans are no longer
+    // found under it. The shell keeps nothing outside the folder, so it is
+    // not asked first.
+    const std::vector<pid_t> Under = Shell->Running() ? DescendantsOf(Shell->Pid()) : std::vector<pid_t>{};
+    Shell->StopGroup(SIGKILL, 10s);
+    FLog = Shell->Stdout() + Shell->Stderr();
+    for (const pid_t Pid : Under)
+      kill(Pid, SIGKILL);
+    WaitFor([&] { return std::none_of(Under.begin(), Under.end(), StillRuns); }, 10s);
+    std::copy_if(Under.begin(), Under.end(), std::back_inserter(Left), StillRuns);
+    Shell.reset();
+  }
+  Readiness.reset();
+  if (Bus) {
+    const std::vector<pid_t> BusLeft = Bus->Stop();
+    Left.insert(Left.end(), BusLeft.begin(), BusLeft.end());
+    Bus.reset();
+  }
+  if (!Folder.empty()) {
+    std::error_code Error;
+    std::filesystem::remove_all(Folder, Error);
+    Folder.clear();
+  }
+  return Left;
+}

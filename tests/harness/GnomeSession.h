@@ -1,0 +1,91 @@
+#pragma once
+// GNOME's desktop, GNOME Shell on its compositor mutter, as a Wayland session
+// of the test's own: headless, one virtual monitor of the size asked for in
+// device pixels at the scale asked for, no XWayland, in a private folder
+// (runtime folder, home, settings) with a D-Bus session bus of its own,
+// which also stands in for the system bus the shell asks for the login
+// manager and the like (none of them answers there). The shell runs in
+// unsafe mode (its own flag) and in a session mode of the tests' (no
+// overview at start, no welcome tour, no notifications over the screen, an
+// empty top bar). Settings come from a key file of the folder's: no
+// animations, and fractional scaling (an experimental feature of mutter's)
+// when the scale is not a whole number.
+//
+// The session is up when the shell says so (READY=1, as to systemd, on a
+// socket of ours), its Wayland socket is there and its names are taken on
+// the bus; the scale is then set through mutter's display settings, and
+// the virtual input started. Everything it starts goes with it.
+
+#include "DisplayServer.h"
+#include "Process.h"
+#include "SessionBus.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TGnomeSessionOptions {
+  int Width = 1920, Height = 1200; // the monitor's size in device pixels
+  double Scale = 1;                // device pixels per logical pixel
+  TDuration StartTimeout = 90s;
+};
+
+// The installed shell's major version, as gnome-shell --version names it
+// (43 on Debian 12, 48 on Debian 13); 0 when it names none.
+int GnomeShellVersion();
+
+class TGnomeShellClient;
+class TReadinessSocket;
+
+class TGnomeSession : public TDisplayServer {
+public:
+  // Starts the shell; returns once the session is up (see above). Throws,
+  // with what the shell printed, when it is not within the start timeout.
+  explicit TGnomeSession(const TGnomeSessionOptions &Options = {});
+  ~TGnomeSession() override;
+  TGnomeSession(const TGnomeSession &) = delete;
+  TGnomeSession &operator=(const TGnomeSession &) = delete;
+
+  std::vector<std::string> Environment() const override;
+  double Scale() const override { return FScale; }
+  // The whole stage as the shell paints it, in device pixels, pointer left
+  // out; throws when the shell gives none.
+  TPicture Screenshot() override;
+
+  // mutter's virtual pointer and keyboard: places in device pixels, keys
+  // into the window that has the keyboard.
+  void MovePointer(int X, int Y) override;
+  void Press() override;
+  void Release() override;
+  void KeyDown(TKey Key) override;
+  void KeyUp(TKey Key) override;
+  void CloseWindowOf(pid_t Pid) override;
+
+  // Gives the monitor another scale, as GNOME's display settings do; throws
+  // when mutter refuses it (a fractional one without fractional scaling on).
+  void SetScale(double Scale);
+
+  // What the shell (and what it started) printed.
+  std::string Log() const override;
+  // Ends the shell, what it started and the bus, and removes the folder;
+  // returns the processes of the session still there afterwards (none,
+  // when all went).
+  std::vector<pid_t> Stop();
+
+private:
+  void PrepareFolder(const TGnomeSessionOptions &Options);
+  void StartShell(const TGnomeSessionOptions &Options);
+  void WaitUntilUp(const TGnomeSessionOptions &Options);
+  // Waits until the monitor has Scale; throws when it does not in Timeout.
+  void WaitForScale(double Scale, TDuration Timeout);
+
+  double FScale = 1;
+  double PointerUnit = 1; // device pixels per unit of the stage's places
+  std::filesystem::path Folder;
+  std::string FLog;
+  std::unique_ptr<TReadinessSocket> Readiness; // the shell's announcement
+  std::unique_ptr<TSessionBus> Bus;
+  std::unique_ptr<TProcess> Shell;
+  std::unique_ptr<TGnomeShellClient> Client;
+};
