@@ -113,10 +113,10 @@ void TGnomeSession::WaitUntilUp(const TGnomeSessionOptions &Options) {
       return true;
     if (!Readiness->Ready() || !std::filesystem::exists(Folder / SocketName))
       return false;
-    Step = "the shell's names on its bus";
+    Step = "the shell's names on its bus and the end of its start";
     if (!Client)
       Client = std::make_unique<TGnomeShellClient>(Bus->Address());
-    return Client->NamesTaken();
+    return Client->StartedUp();
   };
   const bool Ready = WaitFor(Up, Options.StartTimeout, 100ms);
   if (!Shell->Running())
@@ -168,6 +168,14 @@ void TGnomeSession::Release() { Client->Button(BTN_LEFT, false); }
 void TGnomeSession::KeyDown(TKey Key) { Client->Key(LinuxKeyCode(Key), true); }
 void TGnomeSession::KeyUp(TKey Key) { Client->Key(LinuxKeyCode(Key), false); }
 void TGnomeSession::CloseWindowOf(pid_t Pid) { Client->CloseWindowsOf(Pid); }
+
+std::optional<TRect> TGnomeSession::FrameOf(pid_t Pid) {
+  const std::optional<std::vector<double>> Frame = Client->FrameOf(Pid);
+  if (!Frame)
+    return std::nullopt;
+  const auto Device = [&](double Units) { return static_cast<int>(std::lround(Units * PointerUnit)); };
+  return TRect{Device((*Frame)[0]), Device((*Frame)[1]), Device((*Frame)[2]), Device((*Frame)[3])};
+}
 
 std::string TGnomeSession::Log() const { return Shell ? Shell->Stdout() + Shell->Stderr() : FLog; }
 

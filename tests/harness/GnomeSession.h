@@ -12,9 +12,10 @@
 // when the scale is not a whole number.
 //
 // The session is up when the shell says so (READY=1, as to systemd, on a
-// socket of ours), its Wayland socket is there and its names are taken on
-// the bus; the scale is then set through mutter's display settings, and
-// the virtual input started. Everything it starts goes with it.
+// socket of ours), its Wayland socket is there, its names are taken on the
+// bus and it has finished starting (as its script says); the scale is then
+// set through mutter's display settings, and the virtual input started.
+// Everything it starts goes with it.
 
 #include "DisplayServer.h"
 #include "Process.h"
@@ -22,6 +23,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,10 @@ public:
   void KeyDown(TKey Key) override;
   void KeyUp(TKey Key) override;
   void CloseWindowOf(pid_t Pid) override;
+
+  // Where the first window of process Pid has its frame (its title bar and
+  // client area), in device pixels, rounded; none when it has no window.
+  std::optional<TRect> FrameOf(pid_t Pid);
 
   // Gives the monitor another scale, as GNOME's display settings do; throws
   // when mutter refuses it (a fractional one without fractional scaling on).

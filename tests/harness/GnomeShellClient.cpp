@@ -42,11 +42,14 @@ TGVariant TGnomeShellClient::Call(const char *Name, const char *Path, const char
   return Result;
 }
 
-bool TGnomeShellClient::NamesTaken() {
+bool TGnomeShellClient::StartedUp() {
   for (const char *Name : {"org.gnome.Shell", "org.gnome.Shell.Screenshot", DisplayConfig, RemoteDesktopName})
     if (!HasOwner(Connection.Object, Name))
       return false;
-  return true;
+  // The shell says it is ready before its start-up animation has run; a
+  // monitor changed before that ends is left with the shell's grey cover
+  // over it (GNOME 48).
+  return Eval("Main.layoutManager._startingUp") == "false";
 }
 
 TPicture TGnomeShellClient::Screenshot(const std::filesystem::path &Png, TDuration Timeout) {
@@ -214,6 +217,19 @@ std::string TGnomeShellClient::Eval(const std::string &Script) {
   if (!Done)
     throw std::runtime_error("GNOME Shell's script failed: " + std::string(Result) + "\nin: " + Script);
   return Result;
+}
+
+std::optional<std::vector<double>> TGnomeShellClient::FrameOf(pid_t Pid) {
+  // The script's value comes as JSON: [x, y, width, height], or null.
+  std::string Numbers = Eval("global.get_window_actors().map(a => a.meta_window).filter(w => w.get_pid() === " +
+                             std::to_string(Pid) +
+                             ").map(w => w.get_frame_rect()).map(r => [r.x, r.y, r.width, r.height])[0] ?? null");
+  std::replace_if(Numbers.begin(), Numbers.end(), [](char C) { return C == '[' || C == ']' || C == ','; }, ' ');
+  std::istringstream In(Numbers);
+  std::vector<double> Frame(4);
+  if (!(In >> Frame[0] >> Frame[1] >> Frame[2] >> Frame[3]))
+    return std::nullopt;
+  return Frame;
 }
 
 void TGnomeShellClient::CloseWindowsOf(pid_t Pid) {

@@ -37,8 +37,9 @@ public:
   TGnomeShellClient(const TGnomeShellClient &) = delete;
   TGnomeShellClient &operator=(const TGnomeShellClient &) = delete;
 
-  // Whether the shell and its compositor have taken the names the tests use.
-  bool NamesTaken();
+  // Whether the shell and its compositor have taken the names the tests
+  // use, and the shell has finished starting (its start-up animation run).
+  bool StartedUp();
 
   // The whole stage in device pixels, pointer left out, written by the shell
   // as a PNG at Png and read back; throws when the shell gives none.
@@ -57,6 +58,11 @@ public:
   void Button(unsigned Code, bool Down);
   void Key(unsigned Code, bool Down);
 
+  // The frame of the first window of process Pid, where the window says
+  // its frame is (with libdecor: the title bar and the client area, no
+  // shadow): x, y, width, height in the stage's units; none when the shell
+  // lists no window of Pid.
+  std::optional<std::vector<double>> FrameOf(pid_t Pid);
   // Asks the windows of process Pid to close, as their close buttons do;
   // throws when the shell lists none.
   void CloseWindowsOf(pid_t Pid);
