@@ -122,20 +122,56 @@ protected:
   std::unique_ptr<TGnomeSession> Gnome;
 };
 
+// Where a plugin's title bar ends inside a device pixel row, it blends into
+// the client area's top row: by at most Levels in a colour channel, as
+// measured on GNOME 48.7 with libdecor 0.2.2 (70 of the row's 658 pixels,
+// at 1.25, with the GTK plugin, whose title bar is 46 device pixels there).
+struct TTopRowBlend {
+  const char *Plugin;
+  double Scale;
+  int Levels;
+};
+constexpr TTopRowBlend TopRowBlends[] = {{"gtk", 1.25, 6}};
+
+std::optional<int> TopRowBlend(const TGnomeCase &Case) {
+  for (const TTopRowBlend &Blend : TopRowBlends)
+    if (Case.Plugin == Blend.Plugin && Case.Scale == Blend.Scale)
+      return Blend.Levels;
+  return std::nullopt;
+}
+
 // Where GNOME shows the buffer 1:1, the client area is the photograph
 // pixel for pixel under libdecor's title bar, which fills the frame's rows
 // above it, and One Step's line lands exact on the screen's pixels.
 using TGnomeExactWindowTest = TGnomeWindowTest;
 
 TEST_P(TGnomeExactWindowTest, ShowsTheWindowExactUnderLibdecorsTitleBar) {
-  TPicture Expected = StretchedPicture(Width, Height);
-  ASSERT_TRUE(Shows(Expected));
+  const TPicture Full = StretchedPicture(Width, Height);
+  const std::vector<TRect> FullButtons = Buttons;
+  // Where the title bar blends into the top row, the client area is looked
+  // for from its second row: Skip rows less.
+  const std::optional<int> Blend = TopRowBlend(GetParam());
+  const int Skip = Blend ? 1 : 0;
+  const auto Below = [&](const TPicture &Picture) { return Crop(Picture, {0, Skip, Picture.Width, Picture.Height - Skip}); };
+  Height -= Skip;
+  for (TRect &Button : Buttons)
+    Button.Top -= Skip;
+  ASSERT_TRUE(Shows(Below(Full)));
   const auto [Frame, Shot] = SettledFrame();
+  const int Top = At->second - Skip; // the client area's own top row
+  if (Blend) {
+    int Most = 0;
+    for (int X = 0; X < Width; ++X)
+      for (int Channel = 0; Channel < 24; Channel += 8)
+        Most = std::max(Most, std::abs(static_cast<int>(Shot.At(At->first + X, Top) >> Channel & 0xFF) -
+                                       static_cast<int>(Full.At(X, 0) >> Channel & 0xFF)));
+    EXPECT_LE(Most, *Blend) << "the client area's top row, under the title bar";
+  }
   // The frame is the title bar and the client area, side to side.
   EXPECT_EQ(Frame.Left, At->first);
   EXPECT_EQ(Frame.Width, Width);
   EXPECT_EQ(Frame.Top + Frame.Height, At->second + Height);
-  const TRect Title{At->first, Frame.Top, Width, At->second - Frame.Top};
+  const TRect Title{At->first, Frame.Top, Width, Top - Frame.Top};
   ASSERT_GT(Title.Height, 0) << "no room for a title bar in the frame " << Frame;
   long Changed = 0;
   const TPicture Now = Crop(Shot, Title), Was = Crop(Desktop, Title);
@@ -145,7 +181,7 @@ TEST_P(TGnomeExactWindowTest, ShowsTheWindowExactUnderLibdecorsTitleBar) {
   ExpectPluginsFrame();
 
   Click(OneStep);
-  EXPECT_TRUE(Shows(WithWrites(Expected, OneStepWrites(0), Buttons)));
+  EXPECT_TRUE(Shows(Below(WithWrites(Full, OneStepWrites(0), FullButtons))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TGnomeExactWindowTest, ::testing::ValuesIn(CasesWhere(true)), CaseName);
