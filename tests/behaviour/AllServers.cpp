@@ -8,18 +8,26 @@
 #include "BehaviourTest.h"
 #include "GnomeSession.h"
 #include "KWinSession.h"
+#include "PrivateFolder.h"
 #include "SwaySession.h"
 #include "WestonSession.h"
 #include "XvfbSession.h"
 
 namespace {
 
-std::unique_ptr<TProcess> StartWaylandProgram(TDisplayServer &Server, int, TVariant Variant) {
+// Variant on Server, with More in its environment.
+std::unique_ptr<TProcess> StartWayland(TDisplayServer &Server, TVariant Variant,
+                                       const std::vector<std::string> &More = {}) {
   TProcessOptions Options;
   Options.Environment = Server.Environment();
+  Options.Environment.insert(Options.Environment.end(), More.begin(), More.end());
   return std::make_unique<TProcess>(Variant == TVariant::FailingTimer ? TAMBOREL_FAILTIMER_WAYLAND_EXECUTABLE
                                                                        : TAMBOREL_WAYLAND_EXECUTABLE,
                                     std::vector<std::string>{}, Options);
+}
+
+std::unique_ptr<TProcess> StartWaylandProgram(TDisplayServer &Server, int, TVariant Variant) {
+  return StartWayland(Server, Variant);
 }
 
 TServerCase Xvfb(const std::optional<TXWindowManager> &Manager = {}, const std::string &QuickClicksLost = {}) {
@@ -54,6 +62,25 @@ TServerCase KWin(double Scale, const std::string &Name, bool XWayland = false) {
           .StartProgram = XWayland ? StartXProgram : StartWaylandProgram};
 }
 
+// A folder with libdecor's cairo plugin alone, for the program in GNOME's
+// session: where both are installed libdecor takes the GTK one, whose title
+// bar blends into the client area's top row at 1.25 (tests/wayland/GnomeTest.cpp
+// checks each plugin's frame).
+const std::filesystem::path &CairoPluginOnly() {
+  static const TPrivateFolder Folder("tamborel-cairo");
+  static const bool Linked = [] {
+    std::filesystem::create_symlink(std::filesystem::path(TAMBOREL_LIBDECOR_PLUGINS) / "libdecor-cairo.so",
+                                    Folder.Path() / "libdecor-cairo.so");
+    return true;
+  }();
+  (void)Linked;
+  return Folder.Path();
+}
+
+std::unique_ptr<TProcess> StartUnderCairoFrame(TDisplayServer &Server, int, TVariant Variant) {
+  return StartWayland(Server, Variant, {"LIBDECOR_PLUGIN_DIR=" + CairoPluginOnly().string()});
+}
+
 TServerCase Gnome(double Scale, const std::string &Name) {
   return {.Name = Name,
           .Dpi = static_cast<int>(96 * Scale),
@@ -64,7 +91,7 @@ TServerCase Gnome(double Scale, const std::string &Name) {
                 Options.StartTimeout = Timeout;
                 return std::make_unique<TGnomeSession>(Options);
               },
-          .StartProgram = StartWaylandProgram};
+          .StartProgram = StartUnderCairoFrame};
 }
 
 } // namespace

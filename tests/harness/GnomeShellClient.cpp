@@ -49,7 +49,12 @@ bool TGnomeShellClient::StartedUp() {
   // The shell says it is ready before its start-up animation has run; a
   // monitor changed before that ends is left with the shell's grey cover
   // over it (GNOME 48).
-  return Eval("Main.layoutManager._startingUp") == "false";
+  // Until the shell's script runs, Eval fails: not started yet.
+  try {
+    return Eval("Main.layoutManager._startingUp") == "false";
+  } catch (const std::runtime_error &) {
+    return false;
+  }
 }
 
 TPicture TGnomeShellClient::Screenshot(const std::filesystem::path &Png, TDuration Timeout) {

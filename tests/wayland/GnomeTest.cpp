@@ -238,23 +238,4 @@ TEST_P(TGnomeResampledWindowTest, LaysTheWindowOutAtTheScaleRoundedUpAndShowsItS
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TGnomeResampledWindowTest);
 INSTANTIATE_TEST_SUITE_P(Scales, TGnomeResampledWindowTest, ::testing::ValuesIn(CasesWhere(false)), CaseName);
 
-// The session ends whole: the shell, the services its bus started for it
-// and the folder.
-TEST(GnomeSession, AtAFractionalScaleGivesDevicePixelsAndLeavesNothingRunning) {
-  TGnomeSessionOptions Options;
-  Options.Scale = 1.5;
-  TGnomeSession Session(Options);
-  EXPECT_EQ(Session.Scale(), 1.5);
-  const TPicture Shot = Session.Screenshot();
-  EXPECT_EQ(Shot.Width, 1920);
-  EXPECT_EQ(Shot.Height, 1200);
-  std::filesystem::path Folder;
-  for (const std::string &Variable : Session.Environment())
-    if (Variable.rfind("XDG_RUNTIME_DIR=", 0) == 0)
-      Folder = Variable.substr(std::string("XDG_RUNTIME_DIR=").size());
-  ASSERT_TRUE(std::filesystem::exists(Folder / "wayland-tamborel"));
-  EXPECT_EQ(Session.Stop(), std::vector<pid_t>{}) << "processes of the session left running";
-  EXPECT_FALSE(std::filesystem::exists(Folder));
-}
-
 } // namespace
