@@ -26,14 +26,18 @@ bool Whole(double Scale) { return std::abs(Scale - std::round(Scale)) < 1e-9; }
 } // namespace
 
 int GnomeShellVersion() {
-  TProcess Version(TAMBOREL_GNOME_SHELL, {"--version"});
-  Version.WaitForExit(60s);
-  std::istringstream Words(Version.Stdout());
-  std::string Word;
-  int Major = 0;
-  while (Words >> Word)
-    if (!Word.empty() && std::isdigit(static_cast<unsigned char>(Word[0])))
-      Major = std::atoi(Word.c_str());
+  // Asked once: the test executables ask for each case they list.
+  static const int Major = [] {
+    TProcess Version(TAMBOREL_GNOME_SHELL, {"--version"});
+    Version.WaitForExit(60s);
+    std::istringstream Words(Version.Stdout());
+    std::string Word;
+    int Found = 0;
+    while (Words >> Word)
+      if (std::isdigit(static_cast<unsigned char>(Word[0])))
+        Found = std::atoi(Word.c_str());
+    return Found;
+  }();
   return Major;
 }
 
@@ -75,7 +79,7 @@ void TGnomeSession::PrepareFolder(const TGnomeSessionOptions &Options) {
 }
 
 void TGnomeSession::StartShell(const TGnomeSessionOptions &Options) {
-    const char *DataDirs = std::getenv("XDG_DATA_DIRS");
+  const char *DataDirs = std::getenv("XDG_DATA_DIRS");
   TProcessOptions Launch;
   Launch.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(),
                         "HOME=" + Folder.string(),
@@ -106,7 +110,6 @@ void TGnomeSession::StartShell(const TGnomeSessionOptions &Options) {
 }
 
 void TGnomeSession::WaitUntilUp(const TGnomeSessionOptions &Options) {
-  const auto Start = TClock::now();
   std::string Step = "the shell's announcement that it has started";
   const auto Up = [&] {
     if (!Shell->Running())
@@ -125,7 +128,6 @@ void TGnomeSession::WaitUntilUp(const TGnomeSessionOptions &Options) {
   if (!Ready)
     throw std::runtime_error("timed out waiting for " + Step + "; GNOME Shell printed:\n" + Log());
   SetScale(Options.Scale);
-  WaitForScale(Options.Scale, Remaining(Start, Options.StartTimeout));
   Client->StartInput();
 }
 

@@ -68,8 +68,10 @@ public:
   // client area), in device pixels, rounded; none when it has no window.
   std::optional<TRect> FrameOf(pid_t Pid);
 
-  // Gives the monitor another scale, as GNOME's display settings do; throws
-  // when mutter refuses it (a fractional one without fractional scaling on).
+  // Gives the monitor another scale, as GNOME's display settings do, and
+  // waits until it has it; throws when mutter refuses it (a fractional one
+  // in a session started at a whole scale, without fractional scaling on)
+  // or it does not come within 30 s.
   void SetScale(double Scale);
 
   // What the shell (and what it started) printed.
