@@ -186,6 +186,30 @@ TEST_P(TGnomeExactWindowTest, ShowsTheWindowExactUnderLibdecorsTitleBar) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, TGnomeExactWindowTest, ::testing::ValuesIn(CasesWhere(true)), CaseName);
 
+// The monitor's scale changed in GNOME's display settings while the program
+// runs: the form is laid out again at the new scale and shows the
+// photograph exact in the new device pixels, and One Step goes on.
+TEST_F(TWaylandProgramTest, AScaleChangeInGnomeLaysTheWindowOutAgainExactly) {
+  LayOut({2, 192});
+  TGnomeSessionOptions Options;
+  Options.Scale = 2;
+  TGnomeSession Gnome(Options);
+  const TPrivateFolder Plugins("tamborel-plugins");
+  std::filesystem::create_symlink(PluginFolder / "libdecor-cairo.so", Plugins.Path() / "libdecor-cairo.so");
+  Run(Gnome, TAMBOREL_WAYLAND_EXECUTABLE, {"LIBDECOR_PLUGIN_DIR=" + Plugins.Path().string()});
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
+  Click(OneStep);
+  ASSERT_TRUE(Shows(WithWrites(StretchedPicture(Width, Height), OneStepWrites(0), Buttons)));
+
+  Gnome.SetScale(1);
+  LayOut({1, 96});
+  const TPicture Rescaled = StretchedPicture(Width, Height);
+  ASSERT_TRUE(Shows(Rescaled));
+  Click(OneStep);
+  EXPECT_TRUE(Shows(WithWrites(Rescaled, OneStepWrites(1), Buttons)));
+  Program->Stop(SIGTERM);
+}
+
 // GNOME 43's fractional scales: the shell tells the program the scale
 // rounded up, 2, so the window is laid out at 192 dpi, and shrinks its
 // buffer to the monitor's scale. The client area is as large as an exact
