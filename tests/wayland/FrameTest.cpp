@@ -9,21 +9,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
 
 constexpr TScale Unscaled{1, 96};
-
-// The shared libraries a process has mapped now, from /proc.
-std::string MappedFiles(pid_t Pid) {
-  std::ifstream Maps("/proc/" + std::to_string(Pid) + "/maps");
-  std::ostringstream Text;
-  Text << Maps.rdbuf();
-  return Text.str();
-}
 
 // Where the compositor draws the frame, libdecor is not even loaded.
 TEST_F(TWaylandProgramTest, UnderKWinLibdecorIsNotLoaded) {

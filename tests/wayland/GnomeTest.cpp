@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -40,14 +38,6 @@ std::vector<TGnomeCase> Cases() {
       for (const double Scale : {1.0, 1.25, 1.5, 2.0})
         All.push_back({Scale, Plugin});
   return All;
-}
-
-// The shared libraries a process has mapped now, from /proc.
-std::string MappedFiles(pid_t Pid) {
-  std::ifstream Maps("/proc/" + std::to_string(Pid) + "/maps");
-  std::ostringstream Text;
-  Text << Maps.rdbuf();
-  return Text.str();
 }
 
 bool Whole(double Scale) { return Scale == std::floor(Scale); }

@@ -16,9 +16,21 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <utility>
+
+// The shared libraries a process has mapped now, from /proc: which frame
+// plugin it loaded.
+inline std::string MappedFiles(pid_t Pid) {
+  std::ifstream Maps("/proc/" + std::to_string(Pid) + "/maps");
+  std::ostringstream Text;
+  Text << Maps.rdbuf();
+  return Text.str();
+}
 
 struct TScale {
   double Factor;
