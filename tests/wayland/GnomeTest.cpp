@@ -203,10 +203,11 @@ TEST_F(TWaylandProgramTest, AScaleChangeInGnomeLaysTheWindowOutAgainExactly) {
 // GNOME 43's fractional scales: the shell tells the program the scale
 // rounded up, 2, so the window is laid out at 192 dpi, and shrinks its
 // buffer to the monitor's scale. The client area is as large as an exact
-// one would be, and shows the photograph resampled: no pixel of One Step's
-// line is red or white where it would be drawn. Measured against the exact
-// picture on GNOME 43.9 (outside the buttons): at 1.25, 52 % of the pixels
-// differ, by 2.3 levels on average; at 1.5, 70 %, by 5.2.
+// one would be, and shows the photograph resampled, One Step's line
+// blurred: its pixels are not red or white where they would be drawn.
+// Measured against the exact picture on GNOME 43.9 (outside the buttons):
+// at 1.25, 52 % of the pixels differ, by 2.3 levels on average; at 1.5,
+// 70 %, by 5.2; none of the line's 391 pixels is as drawn.
 using TGnomeResampledWindowTest = TGnomeWindowTest;
 
 TEST_P(TGnomeResampledWindowTest, LaysTheWindowOutAtTheScaleRoundedUpAndShowsItShrunk) {
@@ -245,8 +246,10 @@ TEST_P(TGnomeResampledWindowTest, LaysTheWindowOutAtTheScaleRoundedUpAndShowsItS
       },
       60s, 100ms))
       << "the click drew nothing";
-  EXPECT_EQ(std::count_if(Line.begin(), Line.end(), [&](const TPixelWrite &W) { return Drawn.At(W.X, W.Y) == W.Color; }),
-            0);
+  // None were, as measured; a few might be, where the photograph is as
+  // white as the line.
+  EXPECT_LT(std::count_if(Line.begin(), Line.end(), [&](const TPixelWrite &W) { return Drawn.At(W.X, W.Y) == W.Color; }),
+            static_cast<long>(Line.size() / 10));
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TGnomeResampledWindowTest);
