@@ -1,7 +1,6 @@
 #include "KWinSession.h"
 
 #include "KWinClient.h"
-#include "KWinScreenshot.h"
 #include "PrivateFolder.h"
 
 #include <X11/Xlib.h>
@@ -36,6 +35,15 @@ bool XAnswers(const std::string &Display) {
   return X != nullptr;
 }
 
+// The one viewable top-level window on Host, KWin's output; 0 while there
+// is none.
+unsigned long ShownWindow(TXSession &Host) {
+  for (const unsigned long Window : Host.TopLevelWindows())
+    if (const std::optional<TWindowInfo> About = Host.Info(Window); About && About->Viewable)
+      return Window;
+  return 0;
+}
+
 } // namespace
 
 TKWinSession::TKWinSession(const TKWinSessionOptions &Options) : FScale(Options.Scale) {
@@ -44,6 +52,7 @@ TKWinSession::TKWinSession(const TKWinSessionOptions &Options) : FScale(Options.
   try {
     PrepareFolder(Options);
     Bus = std::make_unique<TSessionBus>("", Options.StartTimeout);
+    StartHost(Options);
     StartKWin(Options);
     WaitUntilUp(Options);
   } catch (...) {
@@ -69,14 +78,32 @@ void TKWinSession::PrepareFolder(const TKWinSessionOptions &Options) {
   std::filesystem::permissions(Announce, std::filesystem::perms::owner_all);
   for (const char *Sub : {"config", "cache", "data", "state"})
     std::filesystem::create_directory(Folder / Sub);
+  // X programs drawn at the X server's size and enlarged by KWin on a
+  // scaled output, as KWin 5 always does; KWin 6 would otherwise hand them
+  // the output's device pixels to scale themselves.
+  std::ofstream(Folder / "config" / "kdeglobals") << "[KScreen]\n"
+                                                     "XwaylandClientsScale=false\n";
+}
+
+void TKWinSession::StartHost(const TKWinSessionOptions &Options) {
+  // A screen the size of the output's window, which KWin makes its logical
+  // size times the scale, rounded, in device pixels.
+  TXServerOptions Screen;
+  Screen.Width = static_cast<int>(std::lround(Options.Width * Options.Scale));
+  Screen.Height = static_cast<int>(std::lround(Options.Height * Options.Scale));
+  Screen.StartTimeout = Options.StartTimeout;
+  Host = std::make_unique<TXServer>(Screen);
+  HostView = std::make_unique<TXSession>(Host->DisplayName(), Options.StartTimeout);
 }
 
 void TKWinSession::StartKWin(const TKWinSessionOptions &Options) {
   std::ostringstream Scale;
   Scale << Options.Scale;
-  std::vector<std::string> Arguments{"--virtual", "--width",  std::to_string(Options.Width),
-                                     "--height",  std::to_string(Options.Height), "--scale",
-                                     Scale.str(), "--socket", SocketName,
+  std::vector<std::string> Arguments{"--x11-display", Host->DisplayName(),
+                                     "--width",       std::to_string(Options.Width),
+                                     "--height",      std::to_string(Options.Height),
+                                     "--scale",       Scale.str(),
+                                     "--socket",      SocketName,
                                      // Nothing of a desktop that the tests do not use; the
                                      // global shortcuts they do (Alt+F4 closes a window).
                                      "--no-lockscreen", "--no-kactivities"};
@@ -85,9 +112,10 @@ void TKWinSession::StartKWin(const TKWinSessionOptions &Options) {
   Arguments.push_back((Folder / "announce").string());
   TProcessOptions Launch;
   // Its settings, caches and sockets in the folder, none of the person's
-  // own; screenshots and fake input without the dialogs that ask the user;
-  // drawing in software, there being no graphics card; no crash handler,
-  // which would start KWin again outside the session's process group.
+  // own; fake input without the dialog that asks the user; composing with
+  // QPainter (see KWinSession.h) without first trying OpenGL; no crash
+  // handler, which would start KWin again outside the session's process
+  // group.
   Launch.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(),
                         "HOME=" + Folder.string(),
                         "XDG_CONFIG_HOME=" + (Folder / "config").string(),
@@ -95,9 +123,8 @@ void TKWinSession::StartKWin(const TKWinSessionOptions &Options) {
                         "XDG_DATA_HOME=" + (Folder / "data").string(),
                         "XDG_STATE_HOME=" + (Folder / "state").string(),
                         "DBUS_SESSION_BUS_ADDRESS=" + Bus->Address(),
-                        "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
                         "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
-                        "LIBGL_ALWAYS_SOFTWARE=1",
+                        "KWIN_COMPOSE=Q",
                         "KDE_DEBUG=1",
                         "NO_AT_BRIDGE=1",
                         "QT_QPA_PLATFORM",
@@ -119,8 +146,13 @@ void TKWinSession::WaitUntilUp(const TKWinSessionOptions &Options) {
     if (!std::filesystem::exists(Folder / "display"))
       return false;
     Step = "our client's globals";
-    if (!Client && !(Client = TKWinClient::Connect(Folder / Socket)))
-      return false;
+    if (!Client) {
+      if (!(Client = TKWinClient::Connect(Folder / Socket)))
+        return false;
+      // KWin 6 gives an output on X11 the window's size but not the scale
+      // it was told: the output's settings give it, on every release alike.
+      Client->SetScale(Options.Scale);
+    }
     if (Options.XWayland) {
       Step = "XWayland";
       const std::string Display = FirstLine(Folder / "display");
@@ -130,8 +162,8 @@ void TKWinSession::WaitUntilUp(const TKWinSessionOptions &Options) {
         return false;
       FXDisplay = Display;
     }
-    Step = "KWin's screenshots";
-    return KWinServesScreenshots(Bus->Address());
+    Step = "the output's window";
+    return (OutputWindow = ShownWindow(*HostView)) != 0;
   };
   const bool Up = WaitFor(Ready, Options.StartTimeout, 100ms);
   if (!KWin->Running())
@@ -148,7 +180,13 @@ std::vector<std::string> TKWinSession::Environment() const {
           "XDG_SESSION_TYPE"};
 }
 
-TPicture TKWinSession::Screenshot(TDuration Timeout) { return KWinScreenshot(Bus->Address(), Timeout); }
+TPicture TKWinSession::Screenshot() {
+  std::optional<TPicture> Shot = HostView->Screenshot(OutputWindow);
+  if (!Shot)
+    throw std::runtime_error("no picture of KWin's output from its Xvfb, X error " +
+                             std::to_string(HostView->LastError()) + "; KWin printed:\n" + Log());
+  return std::move(*Shot);
+}
 
 void TKWinSession::MovePointer(int X, int Y) {
   // Fake input places the pointer in logical units: the middle of the
@@ -172,7 +210,11 @@ std::optional<TClock::time_point> TKWinSession::WaitForWindowOf(pid_t Pid, TDura
   return Client->WaitForWindowOf(Pid, Timeout);
 }
 
-std::string TKWinSession::Log() const { return KWin ? KWin->Stdout() + KWin->Stderr() : FLog; }
+std::string TKWinSession::Log() const {
+  if (!KWin)
+    return FLog;
+  return KWin->Stdout() + KWin->Stderr() + (Host ? Host->Log() : std::string());
+}
 
 std::vector<pid_t> TKWinSession::Stop() {
   std::vector<pid_t> Left;
@@ -190,6 +232,12 @@ std::vector<pid_t> TKWinSession::Stop() {
     WaitFor([&] { return std::none_of(Under.begin(), Under.end(), StillRuns); }, 10s);
     std::copy_if(Under.begin(), Under.end(), std::back_inserter(Left), StillRuns);
     KWin.reset();
+  }
+  // KWin gone, its X server goes, reaped.
+  HostView.reset();
+  if (Host) {
+    FLog += Host->Log();
+    Host.reset();
   }
   if (Bus) {
     const std::vector<pid_t> BusLeft = Bus->Stop();

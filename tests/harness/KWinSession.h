@@ -1,17 +1,22 @@
 #pragma once
-// KDE's compositor, KWin, as a Wayland session of the test's own: headless
-// (a virtual output of the size and scale asked for), in a private runtime
-// folder, with a D-Bus session bus of its own, and, when asked, XWayland for
-// X programs. Whole-screen screenshots come from KWin itself
-// (org.kde.KWin.ScreenShot2), in device pixels, as the user sees the screen;
-// the pointer and the keys from KWin's fake input; the window list and the
+// KDE's compositor, KWin, as a Wayland session of the test's own: its one
+// output a window of the size and scale asked for on a private Xvfb, in a
+// private runtime folder, with a D-Bus session bus of its own, and, when
+// asked, XWayland for X programs. Whole-screen screenshots are that window's
+// pixels, read from Xvfb: the output exactly as KWin composed it, in device
+// pixels, with no pointer in it (KWin gives the X server its cursor). KWin
+// composes in software with QPainter, which needs no graphics card and draws
+// alike on every KWin release the tests run on; KWin's own screenshot
+// service, an effect, runs only where it composes with OpenGL. The pointer
+// and the keys come from KWin's fake input; the window list and the
 // output's settings from KWin's own protocols. Everything it starts goes
 // with it.
 //
 // The session is up when KWin says so: it runs the announcement it is given
 // once its Wayland socket is up and, with XWayland, once XWayland has
 // started, with XWayland's DISPLAY; then our own client binds what the tests
-// use, the X display takes a connection, and the screenshots come.
+// use, the X display takes a connection, and the output's window is on
+// Xvfb's screen.
 //
 // KWin runs from a copy in the private folder: the installed binary carries
 // a file capability that the kernel refuses to root in a container.
@@ -19,6 +24,8 @@
 #include "DisplayServer.h"
 #include "Process.h"
 #include "SessionBus.h"
+#include "XServer.h"
+#include "XSession.h"
 
 #include <filesystem>
 #include <memory>
@@ -57,10 +64,9 @@ public:
   std::vector<std::string> Environment() const override;
   double Scale() const override { return FScale; }
 
-  // The whole screen as KWin composes it, in device pixels, cursor left out.
-  // Throws when KWin does not give it within Timeout.
-  TPicture Screenshot(TDuration Timeout);
-  TPicture Screenshot() override { return Screenshot(30s); }
+  // The whole output as KWin composed it last, in device pixels, pointer
+  // left out. Throws when Xvfb does not give the output's window.
+  TPicture Screenshot() override;
 
   // KWin's fake input: places in device pixels, keys into the window that
   // has the keyboard.
@@ -85,14 +91,17 @@ public:
 
   // Whether KWin still runs.
   bool Running() { return KWin && KWin->Running(); }
-  // What KWin (and XWayland, whose output goes to KWin's) has printed.
+  // What KWin (and XWayland, whose output goes to KWin's) and its Xvfb have
+  // printed.
   std::string Log() const override;
-  // Ends KWin, XWayland and the bus, and removes the folder; returns the
-  // processes of the session still there afterwards (none, when all went).
+  // Ends KWin, XWayland, the Xvfb and the bus, and removes the folder;
+  // returns the processes of the session still there afterwards (none, when
+  // all went).
   std::vector<pid_t> Stop();
 
 private:
   void PrepareFolder(const TKWinSessionOptions &Options);
+  void StartHost(const TKWinSessionOptions &Options);
   void StartKWin(const TKWinSessionOptions &Options);
   void WaitUntilUp(const TKWinSessionOptions &Options);
 
@@ -101,6 +110,11 @@ private:
   std::string Socket, FXDisplay;
   std::string FLog; // what KWin printed, once it has gone
   std::unique_ptr<TSessionBus> Bus;
+  // The X server the output is a window on, our connection to it, and that
+  // window once it is there.
+  std::unique_ptr<TXServer> Host;
+  std::unique_ptr<TXSession> HostView;
+  unsigned long OutputWindow = 0;
   std::unique_ptr<TProcess> KWin;
   std::unique_ptr<TKWinClient> Client; // ours: the input, the output's settings, the window list
 };

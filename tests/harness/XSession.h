@@ -87,8 +87,10 @@ public:
 
   // Window managers. Whether one runs (it says so on the root window,
   // _NET_SUPPORTING_WM_CHECK); the outer place and size of the frame it has
-  // put around Window (the root's child that holds it; Window itself when
-  // there is no frame); the frame's sides as it publishes them
+  // put around Window (the root's child that holds it; Window grown by the
+  // frame's sides when that child is no larger than Window, the frame drawn
+  // outside the X server; Window itself when there is no frame); the
+  // frame's sides as it publishes them
   // (_NET_FRAME_EXTENTS: left, right, top, bottom); asking it to close
   // Window as its close box does (_NET_CLOSE_WINDOW: it sends WM_DELETE_WINDOW).
   bool WindowManagerRuns();

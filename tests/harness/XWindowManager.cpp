@@ -91,7 +91,16 @@ std::optional<TRect> TXSession::OuterArea(unsigned long Window) {
   if (!XGetWindowAttributes(X, Outer, &Attributes))
     return std::nullopt;
   const int Border = Attributes.border_width;
-  return TRect{Attributes.x, Attributes.y, Attributes.width + 2 * Border, Attributes.height + 2 * Border};
+  const TRect Area{Attributes.x, Attributes.y, Attributes.width + 2 * Border, Attributes.height + 2 * Border};
+  // A manager whose frame is no window of the X server's, or one with
+  // nothing but Window in it (KWin 6 on Wayland: its compositor draws the
+  // frame around the window), still publishes the frame's sides: the frame
+  // is the window grown by them.
+  const std::vector<long> Sides = Area == AreaOnScreen(Window) ? FrameExtents(Window) : std::vector<long>{};
+  if (Sides.size() != 4)
+    return Area;
+  return TRect{Area.Left - int(Sides[0]), Area.Top - int(Sides[2]), Area.Width + int(Sides[0] + Sides[1]),
+               Area.Height + int(Sides[2] + Sides[3])};
 }
 
 std::vector<long> TXSession::FrameExtents(unsigned long Window) {
