@@ -83,6 +83,31 @@ TEST(KWinSession, XWaylandWindowsShowInTheScreenshotWithTheirColours) {
   EXPECT_EQ(Session.Stop(), std::vector<pid_t>{}) << "processes of the session left running";
 }
 
+TEST(KWinSession, ScaledWithXWaylandGivesXProgramsTheLogicalScreenAndShowsTheDevicePixels) {
+  // X programs draw at the output's logical size, which KWin enlarges by
+  // the scale: an output left at another scale, or X programs handed the
+  // device pixels to scale themselves, give XWayland another screen.
+  TKWinSessionOptions Options;
+  Options.Width = 640;
+  Options.Height = 400;
+  Options.Scale = 1.5;
+  Options.XWayland = true;
+  TKWinSession Session(Options);
+  ASSERT_NE(Session.XDisplay(), "");
+  TXSession X(Session.XDisplay());
+  std::optional<TWindowInfo> Root;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Root = X.Info(X.Root());
+        return Root && Root->Area.Width == 640 && Root->Area.Height == 400;
+      },
+      30s))
+      << "XWayland's screen is " << (Root ? Root->Area : TRect{});
+  const TPicture Screen = Session.Screenshot();
+  EXPECT_EQ(Screen.Width, 960);
+  EXPECT_EQ(Screen.Height, 600);
+}
+
 TEST(KWinSession, ThatEndsBeforeItIsUpThrowsAndLeavesNothing) {
   // The session's folders go into a temporary folder of the test's own, to
   // be found empty afterwards whatever other sessions do meanwhile.
