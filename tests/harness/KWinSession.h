@@ -4,13 +4,12 @@
 // private runtime folder, with a D-Bus session bus of its own, and, when
 // asked, XWayland for X programs. Whole-screen screenshots are that window's
 // pixels, read from Xvfb: the output exactly as KWin composed it, in device
-// pixels, with no pointer in it (KWin gives the X server its cursor). KWin
-// composes in software with QPainter, which needs no graphics card and draws
-// alike on every KWin release the tests run on; KWin's own screenshot
-// service, an effect, runs only where it composes with OpenGL. The pointer
-// and the keys come from KWin's fake input; the window list and the
-// output's settings from KWin's own protocols. Everything it starts goes
-// with it.
+// pixels, with no pointer in it. KWin composes in software with QPainter,
+// which needs no graphics card, on every KWin release the tests run on;
+// KWin's own screenshot service, an effect, runs only where it composes with
+// OpenGL, which KWin 6 does only on a DRM device. The pointer and the keys
+// come from KWin's fake input; the window list and the output's settings
+// from KWin's own protocols. Everything it starts goes with it.
 //
 // The session is up when KWin says so: it runs the announcement it is given
 // once its Wayland socket is up and, with XWayland, once XWayland has
