@@ -31,16 +31,22 @@ int ListedWindowEvent(const void *, void *Target, std::uint32_t, const wl_messag
   return 0;
 }
 
+// The window list's version: the first that names each window by its
+// identifier, which it is asked for by. KWin 6.3 answers a request for a
+// window by the older number with an object that is dead to requests
+// (close does nothing), though it tells the window's process.
+constexpr std::uint32_t WindowListVersion = 13;
+
 // A window mapped: noted the moment it is read, asked for its process.
 int WindowListEvent(const void *, void *Target, std::uint32_t, const wl_message *Message, wl_argument *Arguments) {
-  if (std::string_view(Message->name) != "window")
+  if (std::string_view(Message->name) != "window_with_uuid")
     return 0;
   auto &Windows = *static_cast<std::vector<std::unique_ptr<TKWinListedWindow>> *>(
       wl_proxy_get_user_data(static_cast<wl_proxy *>(Target)));
   auto Window = std::make_unique<TKWinListedWindow>();
   Window->Heard = TClock::now();
-  Window->Window = reinterpret_cast<wl_proxy *>(org_kde_plasma_window_management_get_window(
-      static_cast<org_kde_plasma_window_management *>(Target), Arguments[0].u));
+  Window->Window = reinterpret_cast<wl_proxy *>(org_kde_plasma_window_management_get_window_by_uuid(
+      static_cast<org_kde_plasma_window_management *>(Target), Arguments[1].s));
   wl_proxy_add_dispatcher(Window->Window, ListedWindowEvent, nullptr, Window.get());
   Windows.push_back(std::move(Window));
   return 0;
@@ -75,9 +81,11 @@ void TKWinGlobals::Global(void *Data, wl_registry *Registry, std::uint32_t Name,
         static_cast<kde_output_device_v2 *>(wl_registry_bind(Registry, Name, &kde_output_device_v2_interface, 1));
     wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy *>(Client.Output), OutputEvent, nullptr, &Client.Modes);
   } else if (I == org_kde_plasma_window_management_interface.name && !Client.WindowList) {
-    // Version 1: the window event, the process of each, close; no more is read.
+    // The window event, the process of each, close; no more is read.
+    if (Version < WindowListVersion)
+      return;
     Client.WindowList = static_cast<org_kde_plasma_window_management *>(
-        wl_registry_bind(Registry, Name, &org_kde_plasma_window_management_interface, 1));
+        wl_registry_bind(Registry, Name, &org_kde_plasma_window_management_interface, WindowListVersion));
     wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy *>(Client.WindowList), WindowListEvent, nullptr,
                             &Client.Windows);
   }
@@ -109,9 +117,9 @@ TKWinClient::~TKWinClient() {
     kde_output_device_v2_destroy(Output);
   if (Outputs)
     kde_output_management_v2_destroy(Outputs);
-  // Version 1 of the window list has no destructor requests.
   for (const auto &Window : Windows)
-    wl_proxy_destroy(Window->Window);
+    org_kde_plasma_window_destroy(reinterpret_cast<org_kde_plasma_window *>(Window->Window));
+  // The list itself has no destructor request.
   if (WindowList)
     wl_proxy_destroy(reinterpret_cast<wl_proxy *>(WindowList));
   if (Display)
