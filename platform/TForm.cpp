@@ -36,7 +36,11 @@ TForm::~TForm() {
   DestroyComponents();
 }
 
-TCanvas *TForm::Canvas() const { return FCanvas.get(); }
+TCanvas *TForm::Canvas() const { return &FWindow->Canvas(); }
+
+void TForm::Show() { FWindow->Show(); }
+
+bool TForm::Visible() const { return FWindow->Visible(); }
 
 int TForm::Scale(int Value) const {
   return FPixelsPerInch == FDesignPixelsPerInch ? Value : MulDiv(Value, FPixelsPerInch, FDesignPixelsPerInch);
@@ -49,60 +53,73 @@ void TForm::Load(const TFormDescription &D) {
   FPixelsPerInch = ScreenPixelsPerInch();
   FDesignWidth = D.Width;
   FDesignHeight = D.Height;
-
   FWidth = Scale(D.Width);
   FHeight = Scale(D.Height);
-  CreateFormWindow(D, FWidth, FHeight);
+  FWindow = CreateFormWindow(*this, D, FWidth, FHeight);
+  for (const TComponentDescription &C : D.Components)
+    LoadComponent(D, C);
+}
 
-  for (const TComponentDescription &C : D.Components) {
-    TControl *Control = nullptr;
-    TDesignedPlace Place{C.Name, C.Align, C.Left, C.Top, C.Width, C.Height, "", 0, false};
-    switch (C.Class) {
-    case TComponentClass::Image: {
-      auto *Image = new TImage(this);
-      Image->Stretch = C.Stretch;
-      if (!C.Picture.empty())
-        Image->Picture = std::make_unique<TJPEGImage>(C.Picture);
-      Control = Image;
-      break;
-    }
-    case TComponentClass::Button: {
-      auto *Button = new TButton(this);
-      const TFontDescription &Font = C.ParentFont ? D.Font : C.Font;
-      Place.FontName = Font.Name;
-      Place.FontHeight = std::abs(Font.Height);
-      Place.FontBold = Font.Bold;
-      Button->SetCaption(C.Caption);
-      Button->SetFont(Font.Name, Scale(Place.FontHeight), Font.Bold);
-      Button->TabOrder = C.TabOrder;
-      if (C.OnClick)
-        Button->OnClick = [this, Method = C.OnClick](TObject *Sender) { Method(*this, Sender); };
-      Control = Button;
-      break;
-    }
-    case TComponentClass::Timer: {
-      auto *Timer = new TTimer(this);
-      Timer->Name = C.Name;
-      Timer->SetEnabled(false); // start it, if at all, once it is set up
-      if (C.OnTimer)
-        Timer->OnTimer = [this, Method = C.OnTimer](TObject *Sender) { Method(*this, Sender); };
-      Timer->SetInterval(C.Interval);
-      Timer->SetEnabled(C.Enabled);
-      break;
-    }
-    }
-    if (!Control)
-      continue;
-    Control->Name = C.Name;
-    Control->Hint = C.Hint;
-    Control->Align = C.Align;
-    AddControl(*Control);
-    if (C.Align == alClient)
-      Control->SetBounds(0, 0, FWidth, FHeight);
-    else
-      Control->SetBounds(Scale(C.Left), Scale(C.Top), Scale(C.Width), Scale(C.Height));
-    FPlaces.push_back(std::move(Place));
+void TForm::LoadComponent(const TFormDescription &D, const TComponentDescription &C) {
+  TDesignedPlace Place{C.Name, C.Align, C.Left, C.Top, C.Width, C.Height, "", 0, false};
+  TControl *Control = nullptr;
+  switch (C.Class) {
+  case TComponentClass::Image:
+    Control = CreateImage(C);
+    break;
+  case TComponentClass::Button:
+    Control = CreateButton(C, C.ParentFont ? D.Font : C.Font, Place);
+    break;
+  case TComponentClass::Timer:
+    CreateTimer(C);
+    return;
   }
+  PlaceControl(*Control, C);
+  FPlaces.push_back(std::move(Place));
+}
+
+TImage *TForm::CreateImage(const TComponentDescription &C) {
+  auto *Image = new TImage(this);
+  Image->Stretch = C.Stretch;
+  if (!C.Picture.empty())
+    Image->Picture = std::make_unique<TJPEGImage>(C.Picture);
+  return Image;
+}
+
+TButton *TForm::CreateButton(const TComponentDescription &C, const TFontDescription &Font, TDesignedPlace &Place) {
+  auto *Button = new TButton(this);
+  Place.FontName = Font.Name;
+  Place.FontHeight = std::abs(Font.Height);
+  Place.FontBold = Font.Bold;
+  Button->SetCaption(C.Caption);
+  Button->SetFont(Font.Name, Scale(Place.FontHeight), Font.Bold);
+  Button->TabOrder = C.TabOrder;
+  if (C.OnClick)
+    Button->OnClick = [this, Method = C.OnClick](TObject *Sender) { Method(*this, Sender); };
+  return Button;
+}
+
+void TForm::CreateTimer(const TComponentDescription &C) {
+  auto *Timer = new TTimer(this);
+  Timer->Name = C.Name;
+  Timer->SetEnabled(false); // start it, if at all, once it is set up
+  if (C.OnTimer)
+    Timer->OnTimer = [this, Method = C.OnTimer](TObject *Sender) { Method(*this, Sender); };
+  Timer->SetInterval(C.Interval);
+  Timer->SetEnabled(C.Enabled);
+}
+
+// The control's name, description and alignment, then its place in the
+// window: the window takes it first, then its bounds.
+void TForm::PlaceControl(TControl &Control, const TComponentDescription &C) {
+  Control.Name = C.Name;
+  Control.Hint = C.Hint;
+  Control.Align = C.Align;
+  FWindow->AddControl(Control);
+  if (C.Align == alClient)
+    Control.SetBounds(0, 0, FWidth, FHeight);
+  else
+    Control.SetBounds(Scale(C.Left), Scale(C.Top), Scale(C.Width), Scale(C.Height));
 }
 
 void TForm::ChangePixelsPerInch(int PixelsPerInch) {
@@ -111,14 +128,21 @@ void TForm::ChangePixelsPerInch(int PixelsPerInch) {
   FPixelsPerInch = PixelsPerInch;
   FWidth = Scale(FDesignWidth);
   FHeight = Scale(FDesignHeight);
-  for (const TDesignedPlace &Place : FPlaces) {
-    auto *Control = dynamic_cast<TControl *>(FindComponent(Place.Name));
-    if (!Control || Place.Align == alClient)
-      continue; // gone; or the window's new size lays it out
-    if (auto *Button = dynamic_cast<TButton *>(Control); Button && !Place.FontName.empty())
-      Button->SetFont(Place.FontName.c_str(), Scale(Place.FontHeight), Place.FontBold);
-    Control->SetBounds(Scale(Place.Left), Scale(Place.Top), Scale(Place.Width), Scale(Place.Height));
-  }
+  for (TControl *Control : Controls())
+    for (const TDesignedPlace &Place : FPlaces)
+      if (Place.Name == Control->Name && Place.Align != alClient) // those the window's new size lays out
+        LayOut(*Control, Place);
+}
+
+void TForm::LayOut(TControl &Control, const TDesignedPlace &Place) {
+  VisitControl(
+      Control,
+      [&](TButton &Button) {
+        if (!Place.FontName.empty())
+          Button.SetFont(Place.FontName.c_str(), Scale(Place.FontHeight), Place.FontBold);
+      },
+      [](TImage &) {});
+  Control.SetBounds(Scale(Place.Left), Scale(Place.Top), Scale(Place.Width), Scale(Place.Height));
 }
 
 std::vector<TControl *> TForm::Controls() const {
@@ -131,9 +155,14 @@ std::vector<TControl *> TForm::Controls() const {
 
 std::vector<TButton *> TForm::TabOrder() const {
   std::vector<TButton *> Order;
-  for (TComponent *Component : Components())
-    if (auto *Button = dynamic_cast<TButton *>(Component); Button && Button->TabOrder >= 0)
-      Order.push_back(Button);
+  for (TControl *Control : Controls())
+    VisitControl(
+        *Control,
+        [&](TButton &Button) {
+          if (Button.TabOrder >= 0)
+            Order.push_back(&Button);
+        },
+        [](TImage &) {}); // a picture never takes the focus
   std::stable_sort(Order.begin(), Order.end(),
                    [](TButton *A, TButton *B) { return A->TabOrder < B->TabOrder; });
   return Order;

@@ -249,7 +249,5 @@ void TApplication::ShowPendingLater() { ShowPending(); }
 bool TApplication::ShowMessageBox(const std::string &) { return false; } // to stderr
 
 // No form is ever made here.
-TForm::~TForm() = default;
-void TForm::TWindowDeleter::operator()(TFormWindow *) const {}
 void TForm::Show() {}
 bool TForm::Visible() const { return false; }

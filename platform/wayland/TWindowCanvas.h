@@ -7,16 +7,16 @@
 
 #include "platform/TCanvas.h"
 
-class TFormWindow;
+class TWaylandFormWindow;
 
 class TWindowCanvas : public TCanvas {
 public:
-  explicit TWindowCanvas(TFormWindow &Window) : Window(Window) {}
+  explicit TWindowCanvas(TWaylandFormWindow &Window) : Window(Window) {}
   void SetPixel(int X, int Y, TColor Color) override;
 
   // Shows every window's writes so far.
   static void Flush();
 
 private:
-  TFormWindow &Window;
+  TWaylandFormWindow &Window;
 };

@@ -173,7 +173,7 @@ bool TApplication::ShowMessageBox(const std::string &Message) {
   TMessageBox Box(Message);
   Box.SetTitle(Title);
   for (TWindow *Window : TWindow::All())
-    if (dynamic_cast<TFormWindow *>(Window) && Window->Mapped()) {
+    if (dynamic_cast<TWaylandFormWindow *>(Window) && Window->Mapped()) {
       Box.SetParent(*Window);
       break;
     }

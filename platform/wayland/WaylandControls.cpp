@@ -13,7 +13,7 @@ TControl::~TControl() {
 }
 
 // Controls move only when the window lays them out, and it paints them all
-// then (TFormWindow::Layout).
+// then (TWaylandFormWindow::Layout).
 void TControl::SetBounds(int Left, int Top, int Width, int Height) {
   FHandle->Bounds = {Left, Top, Width, Height};
 }

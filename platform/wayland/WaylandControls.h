@@ -7,10 +7,10 @@
 #include "Window.h"
 #include "platform/TControl.h"
 
-class TFormWindow;
+class TWaylandFormWindow;
 
 struct TControlHandle {
-  TFormWindow *Window = nullptr; // the form's, once the control is added to it
+  TWaylandFormWindow *Window = nullptr; // the form's, once the control is added to it
   TArea Bounds;                  // device pixels in the client area
   TTextStyle Font;               // a button's caption
   bool Pressed = false;          // a button held down by the pointer

@@ -71,27 +71,25 @@ void DrawButtonFace(TWindow &Window, const TArea &B, const std::string &Caption,
   Window.Damage(B);
 }
 
-void TFormWindow::Layout() {
-  Resize(Form.FWidth, Form.FHeight, DeviceColour(FormColour));
+void TWaylandFormWindow::Layout() {
+  Resize(Form.Width(), Form.Height(), DeviceColour(FormColour));
   Form.ClientResized(Width(), Height());
   CoverButtons();
   for (TControl *Control : Form.Controls())
     Paint(*Control);
 }
 
-void TFormWindow::Paint(TControl &Control) {
-  if (auto *Button = dynamic_cast<TButton *>(&Control))
-    PaintButton(*Button);
-  else if (auto *Image = dynamic_cast<TImage *>(&Control))
-    PaintPicture(*Image);
+void TWaylandFormWindow::Paint(TControl &Control) {
+  VisitControl(Control, [this](TButton &Button) { PaintButton(Button); },
+               [this](TImage &Image) { PaintPicture(Image); });
 }
 
-void TFormWindow::PaintButton(TButton &Button) {
+void TWaylandFormWindow::PaintButton(TButton &Button) {
   const TControlHandle &H = Button.Handle();
   DrawButtonFace(*this, H.Bounds, Button.Caption(), H.Font, H.Pressed, &Button == FFocused);
 }
 
-void TFormWindow::PaintPicture(TImage &Image) {
+void TWaylandFormWindow::PaintPicture(TImage &Image) {
   const TControlHandle &H = Image.Handle();
   const TArea &B = H.Bounds;
   const std::vector<std::uint8_t> *Source = Image.PictureToPaint();
@@ -106,7 +104,7 @@ void TFormWindow::PaintPicture(TImage &Image) {
   Damage(B);
 }
 
-TButton *TFormWindow::ButtonAt(int X, int Y) const {
+TButton *TWaylandFormWindow::ButtonAt(int X, int Y) const {
   TButton *Found = nullptr; // the last one: later controls lie on top
   for (TButton *Button : FButtons)
     if (Button->Handle().Bounds.Contains(X, Y))
@@ -114,13 +112,13 @@ TButton *TFormWindow::ButtonAt(int X, int Y) const {
   return Found;
 }
 
-void TFormWindow::CoverButtons() {
+void TWaylandFormWindow::CoverButtons() {
   FCovered.Clear();
   for (TButton *Button : FButtons)
     FCovered.Add(Button->Handle().Bounds);
 }
 
-void TFormWindow::Focus(TButton *Button) {
+void TWaylandFormWindow::Focus(TButton *Button) {
   if (Button == FFocused)
     return;
   TButton *Was = std::exchange(FFocused, Button);
@@ -130,98 +128,64 @@ void TFormWindow::Focus(TButton *Button) {
     PaintButton(*Button);
 }
 
-void TFormWindow::Adopt(TControl &Control) {
-  if (auto *Button = dynamic_cast<TButton *>(&Control))
-    FButtons.push_back(Button);
+void TWaylandFormWindow::AddControl(TControl &Control) {
+  Control.Handle().Window = this;
+  VisitControl(Control, [this](TButton &Button) { FButtons.push_back(&Button); }, [](TImage &) {});
 }
 
-void TFormWindow::Forget(const TControl &Control) {
+void TWaylandFormWindow::Forget(const TControl &Control) {
   std::erase(FButtons, &Control);
   CoverButtons();
   // Controls go only with their form: the window leaves the bus first, so
   // the bridge keeps nothing of a control that is gone.
-  CloseAccessible();
+  Accessible.Close();
   if (FFocused == &Control)
     FFocused = nullptr;
   if (FPressed == &Control)
     FPressed = nullptr;
 }
 
-void TFormWindow::MoveFocus(int Step) {
+void TWaylandFormWindow::MoveFocus(int Step) {
   if (TButton *Next = Form.NextInTabOrder(FFocused, Step))
     Focus(Next);
 }
 
-void TFormWindow::Click(TButton &Button) {
+void TWaylandFormWindow::Click(TButton &Button) {
   Focus(&Button);
   Application->DispatchEvent(Button.OnClick, &Button);
 }
 
-void TFormWindow::OpenAccessible() {
-  if (Accessible)
-    return;
-  Accessible = std::make_unique<TWaylandAccessible>(TAccessibleRole::Frame, *this, &AccessibleApplication());
-  Accessible->NameOf = [this] { return Caption; };
-  Accessible->ChildrenOf = [this] {
-    std::vector<TAccessible *> Children;
-    for (TControl *Control : Form.Controls())
-      Children.push_back(&AccessibleOf(*Control));
-    return Children;
-  };
-  AccessibleWindowOpened(*Accessible);
-}
-
-void TFormWindow::CloseAccessible() {
-  if (!Accessible)
-    return;
-  AccessibleWindowClosed(*Accessible);
-  ControlsAccessible.clear();
-  Accessible.reset();
-}
-
-TAccessible &TFormWindow::AccessibleOf(TControl &Control) {
-  for (const auto &[Known, Node] : ControlsAccessible)
-    if (Known == &Control)
-      return *Node;
-  auto *Button = dynamic_cast<TButton *>(&Control);
-  const TAccessibleRole Role = Button                                   ? TAccessibleRole::PushButton
-                               : dynamic_cast<TImage *>(&Control) ? TAccessibleRole::Image
-                                                                        : TAccessibleRole::Label;
-  auto Node = std::make_unique<TWaylandAccessible>(Role, *this, Accessible.get());
-  Node->PlaceOf = [&Control] {
-    const TArea &B = Control.Handle().Bounds;
+std::unique_ptr<TLinuxAccessible> TWaylandFormWindow::MakeNode(TAccessibleRole Role, TControl *Control,
+                                                               TAccessible *Parent) {
+  auto Node = std::make_unique<TWaylandAccessible>(Role, *this, Parent);
+  if (!Control)
+    return Node; // the window: all of it
+  Node->PlaceOf = [Control] {
+    const TArea &B = Control->Handle().Bounds;
     return TScreenRect{B.Left, B.Top, B.Width, B.Height};
   };
-  if (Button) {
-    Node->NameOf = [Button] { return Button->Caption(); };
-    Node->DescriptionOf = [Button] { return Button->Hint; };
-    Node->IsFocused = [this, Button] { return FFocused == Button; };
-    // What a click does: nothing while a message box is open, else the
-    // button takes the focus and its handler runs.
-    Node->OnPress = [this, Button] {
-      if (!BoxOpen())
-        Click(*Button);
-    };
-  } else
-    Node->NameOf = [&Control] { return Control.Hint; };
-  ControlsAccessible.emplace_back(&Control, std::move(Node));
-  return *ControlsAccessible.back().second;
+  VisitControl(
+      *Control, [this, &Node](TButton &Button) { Node->IsFocused = [this, &Button] { return FFocused == &Button; }; },
+      [](TImage &) {});
+  return Node;
 }
 
-void TFormWindow::CaptionChanged(TButton &Button) {
-  for (const auto &[Known, Node] : ControlsAccessible)
-    if (Known == &Button)
-      AccessibleNameChanged(*Node);
+// Nothing while a message box is open, as with a click.
+void TWaylandFormWindow::Press(TButton &Button) {
+  if (!BoxOpen())
+    Click(Button);
 }
 
-void TFormWindow::ScaleChanged() {
+void TWaylandFormWindow::CaptionChanged(TButton &Button) { Accessible.NameChanged(Button); }
+
+void TWaylandFormWindow::ScaleChanged() {
   // As on a monitor of another DPI: laid out again, the picture stretched
   // anew; what was drawn on it goes, as it does when a window is repainted.
   Form.ChangePixelsPerInch(PixelsPerInchAt(Scale120()));
   Layout();
 }
 
-void TFormWindow::PointerPressed(int X, int Y) {
+void TWaylandFormWindow::PointerPressed(int X, int Y) {
   if (BoxOpen())
     return;
   FPressed = ButtonAt(X, Y);
@@ -231,7 +195,7 @@ void TFormWindow::PointerPressed(int X, int Y) {
   }
 }
 
-void TFormWindow::PointerReleased(int X, int Y) {
+void TWaylandFormWindow::PointerReleased(int X, int Y) {
   TButton *Pressed = std::exchange(FPressed, nullptr);
   if (!Pressed)
     return;
@@ -242,7 +206,7 @@ void TFormWindow::PointerReleased(int X, int Y) {
     Click(*Pressed);
 }
 
-void TFormWindow::KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) {
+void TWaylandFormWindow::KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) {
   if (BoxOpen() || Modifiers.Other)
     return;
   if (Key == XKB_KEY_Tab || Key == XKB_KEY_ISO_Left_Tab)
@@ -252,14 +216,12 @@ void TFormWindow::KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) {
     Click(*FFocused);
 }
 
-void TFormWindow::CloseRequested() {
+void TWaylandFormWindow::CloseRequested() {
   if (!BoxOpen())
     Closed = true;
 }
 
-void TForm::TWindowDeleter::operator()(TFormWindow *Window) const { delete Window; }
-
-int TForm::ScreenPixelsPerInch() {
+int ScreenPixelsPerInch() {
   // With fractional scales the compositor says the window's scale once it
   // is mapped, and the form is laid out again then; with integer ones, the
   // largest output's scale is the best guess before.
@@ -271,24 +233,20 @@ int TForm::ScreenPixelsPerInch() {
   return PixelsPerInchAt(Scale * 120);
 }
 
-void TForm::CreateFormWindow(const TFormDescription &D, int, int) {
-  FWindow.reset(new TFormWindow(*this, D.Color));
-  FWindow->SetTitle(D.Caption);
-  FWindow->Caption = D.Caption;
-  FCanvas = std::make_unique<TWindowCanvas>(*FWindow);
+std::unique_ptr<TFormWindow> CreateFormWindow(TFormRules &Form, const TFormDescription &D, int, int) {
+  return std::make_unique<TWaylandFormWindow>(Form, D);
 }
 
-void TForm::AddControl(TControl &Control) {
-  Control.Handle().Window = FWindow.get();
-  FWindow->Adopt(Control);
+TWaylandFormWindow::TWaylandFormWindow(TFormRules &Form, const TFormDescription &D)
+    : Form(Form), FormColour(D.Color), FCanvas(std::make_unique<TWindowCanvas>(*this)) {
+  SetTitle(D.Caption);
+  Caption = D.Caption;
 }
 
-void TForm::Show() {
-  FWindow->Layout();
-  FWindow->MoveFocus(1); // the first control in tab order starts with the focus
-  FWindow->Map();
-  FWindow->OpenAccessible();
+void TWaylandFormWindow::Show() {
+  Layout();
+  MoveFocus(1); // the first control in tab order starts with the focus
+  Map();
+  Accessible.Open([this] { return Caption; });
   FlushDisplay();
 }
-
-bool TForm::Visible() const { return !FWindow->Closed; }

@@ -5,7 +5,8 @@
 #include "WaylandAccessibility.h"
 #include "Window.h"
 #include "platform/TCoveredAreas.h"
-#include "platform/TForm.h"
+#include "platform/TFormWindow.h"
+#include "platform/atspi/FormAccessible.h"
 
 #include <memory>
 #include <utility>
@@ -15,10 +16,14 @@ class TButton;
 class TControl;
 class TImage;
 
-class TFormWindow : public TWindow {
+class TWaylandFormWindow : public TWindow, public TFormWindow, private TAccessibleNodes {
 public:
-  TFormWindow(TForm &Form, TColor FormColour) : Form(Form), FormColour(FormColour) {}
-  ~TFormWindow() override { CloseAccessible(); }
+  TWaylandFormWindow(TFormRules &Form, const TFormDescription &Description);
+
+  TCanvas &Canvas() override { return *FCanvas; }
+  void AddControl(TControl &Control) override;
+  void Show() override;
+  bool Visible() override { return !Closed; }
 
   // The image at the form's size, the alClient controls fitted to it, every
   // control painted.
@@ -31,13 +36,9 @@ public:
   // leave those alone.
   const TCoveredAreas &Covered() const { return FCovered; }
 
-  // Control is on the form; Forget: it is going, the window no longer
-  // points at it.
-  void Adopt(TControl &Control);
+  // Control is going: the window no longer points at it.
   void Forget(const TControl &Control);
 
-  // The window as assistive technologies see it, from when it is shown.
-  void OpenAccessible();
   // Button's caption changed: so did its name.
   void CaptionChanged(TButton &Button);
 
@@ -62,19 +63,22 @@ private:
   void CoverButtons();
   TButton *ButtonAt(int X, int Y) const;
   void Click(TButton &Button);
-  void CloseAccessible();
-  TAccessible &AccessibleOf(TControl &Control);
+  // TAccessibleNodes: the window's objects know their place in the image
+  // and the focused button.
+  std::unique_ptr<TLinuxAccessible> MakeNode(TAccessibleRole Role, TControl *Control, TAccessible *Parent) override;
+  void Press(TButton &Button) override;
 
-  TForm &Form;
+  TFormRules &Form;
   TColor FormColour; // where nothing else is
+  std::unique_ptr<TCanvas> FCanvas; // onto the image
   TButton *FFocused = nullptr;
   TButton *FPressed = nullptr;
-  std::unique_ptr<TWaylandAccessible> Accessible; // the frame, while shown
-  std::vector<std::pair<const TControl *, std::unique_ptr<TWaylandAccessible>>> ControlsAccessible;
   // The form's buttons in its order, for the pointer's presses, and their
   // areas for the canvas, which asks for every pixel it writes.
   std::vector<TButton *> FButtons;
   TCoveredAreas FCovered;
+  // Open while shown; last, so it closes while the rest is still there.
+  TFormAccessible Accessible{Form, *this};
 };
 
 // Draws a button's face: the raised frame (sunken while Pressed), the

@@ -55,6 +55,7 @@ TImage::TImage(TComponent *Owner) : TControl(Owner, std::make_unique<TControlHan
 
 // A click on a button's element, or Space or Enter while it has the focus.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebClick(TControlHandle *Handle) {
-  if (auto *Button = dynamic_cast<TButton *>(Handle->Control))
-    Application->DispatchEvent(Button->OnClick, Button);
+  VisitControl(
+      *Handle->Control, [](TButton &Button) { Application->DispatchEvent(Button.OnClick, &Button); },
+      [](TImage &) {}); // has no element to be clicked
 }

@@ -8,7 +8,7 @@
 #include "WebPage.h"
 #include "platform/Stretch.h"
 #include "platform/TApplication.h"
-#include "platform/TForm.h"
+#include "platform/TControl.h"
 
 #include <algorithm>
 
@@ -37,16 +37,20 @@ void PaintPicture(TWindowCanvas &Canvas, TImage &Image, TColor Background) {
 
 } // namespace
 
-TFormWindow::TFormWindow(TForm &Form, const TFormDescription &D, int Width, int Height)
+TWebFormWindow::TWebFormWindow(TFormRules &Form, const TFormDescription &D, int Width, int Height)
     : ClientWidth(std::max(Width - 2 * Border, 0)),
       ClientHeight(std::max(Height - CaptionHeight - 2 * Border, 0)), Form(Form), Colour(D.Color) {
   WebCreateForm(this, D.Caption, D.Color, ClientWidth, ClientHeight, Border, CaptionHeight);
+  FCanvas = std::make_unique<TWindowCanvas>(this, ClientWidth, ClientHeight);
 }
 
 // The form destroys its controls before its window.
-TFormWindow::~TFormWindow() { WebDestroyForm(this); }
+TWebFormWindow::~TWebFormWindow() {
+  FCanvas.reset(); // the canvas is the form's, in the page
+  WebDestroyForm(this);
+}
 
-void TFormWindow::Remove(TControl &Control) {
+void TWebFormWindow::Remove(TControl &Control) {
   TControlHandle &H = Control.Handle();
   if (H.Element)
     WebRemoveButton(&H);
@@ -55,76 +59,76 @@ void TFormWindow::Remove(TControl &Control) {
   CoverButtons();
 }
 
-void TFormWindow::CoverButtons() {
-  if (!Canvas)
+void TWebFormWindow::CoverButtons() {
+  if (!FCanvas)
     return;
-  Canvas->Covered.Clear();
+  FCanvas->Covered.Clear();
   for (TControl *Control : Form.Controls())
     if (const TControlHandle &H = Control->Handle(); H.Element)
-      Canvas->Covered.Add({H.Left, H.Top, H.Width, H.Height});
+      FCanvas->Covered.Add({H.Left, H.Top, H.Width, H.Height});
 }
 
-void TFormWindow::Paint() {
-  std::fill(Canvas->Pixels.begin(), Canvas->Pixels.end(), TWindowCanvas::Opaque(Colour));
+void TWebFormWindow::Paint() {
+  std::fill(FCanvas->Pixels.begin(), FCanvas->Pixels.end(), TWindowCanvas::Opaque(Colour));
   for (TControl *Control : Form.Controls())
-    if (auto *Image = dynamic_cast<TImage *>(Control))
-      PaintPicture(*Canvas, *Image, Colour);
-  Canvas->Invalidate();
-  Canvas->Put();
+    VisitControl(*Control, [](TButton &) {}, [this](TImage &Image) { PaintPicture(*FCanvas, Image, Colour); });
+  FCanvas->Invalidate();
+  FCanvas->Put();
 }
 
-// ---- TForm in a web page ----------------------------------------------------
-
-void TForm::TWindowDeleter::operator()(TFormWindow *Window) const { delete Window; }
+// ---- the form's window in a web page ------------------------------------------
 
 // The page's pixels: 96 to the inch, as CSS pixels are by definition. The
 // page shows each as a block of whole device pixels that suits the screen
 // (WebPage.js), the canvas's pixels with it.
-int TForm::ScreenPixelsPerInch() { return 96; }
+int ScreenPixelsPerInch() { return 96; }
 
-void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {
-  FWindow.reset(new TFormWindow(*this, D, Width, Height));
-  auto Canvas = std::make_unique<TWindowCanvas>(FWindow.get(), FWindow->ClientWidth, FWindow->ClientHeight);
-  FWindow->Canvas = Canvas.get();
-  FCanvas = std::move(Canvas);
+std::unique_ptr<TFormWindow> CreateFormWindow(TFormRules &Form, const TFormDescription &D, int Width, int Height) {
+  return std::make_unique<TWebFormWindow>(Form, D, Width, Height);
 }
 
-void TForm::AddControl(TControl &Control) {
-  TControlHandle &H = Control.Handle();
-  H.Form = FWindow.get();
-  if (dynamic_cast<TImage *>(&Control) && !Control.Hint.empty())
-    WebDescribePicture(FWindow.get(), Control.Hint.c_str());
-  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
-    WebAddButton(FWindow.get(), &H, Control.Name.c_str(), Button->Caption().c_str());
-    H.Element = true;
-    WebSetBounds(&H, H.Left, H.Top, H.Width, H.Height);
-    if (!H.FontName.empty())
-      WebSetFont(&H, H.FontName.c_str(), H.FontHeight, H.FontBold);
-    FWindow->CoverButtons();
-  }
+void TWebFormWindow::AddControl(TControl &Control) {
+  Control.Handle().Form = this;
+  VisitControl(
+      Control, [this](TButton &Button) { AddButton(Button); },
+      [this](TImage &Image) {
+        if (!Image.Hint.empty())
+          WebDescribePicture(this, Image.Hint.c_str());
+      });
 }
 
-void TForm::Show() {
-  // The window's size is final now: a picture aligned to the client area
-  // fills it.
-  ClientResized(FWindow->ClientWidth, FWindow->ClientHeight);
+void TWebFormWindow::AddButton(TButton &Button) {
+  TControlHandle &H = Button.Handle();
+  WebAddButton(this, &H, Button.Name.c_str(), Button.Caption().c_str());
+  H.Element = true;
+  WebSetBounds(&H, H.Left, H.Top, H.Width, H.Height);
+  if (!H.FontName.empty())
+    WebSetFont(&H, H.FontName.c_str(), H.FontHeight, H.FontBold);
+  CoverButtons();
+}
 
-  // The page's tab order is the buttons' order in it: those that take the
-  // focus in tab order, then the others, out of it. The first one starts
-  // with the focus.
-  const std::vector<TButton *> Order = TabOrder();
+void TWebFormWindow::PlaceInTabOrder(const std::vector<TButton *> &Order) {
   for (TButton *Button : Order)
     WebPlaceInTabOrder(&Button->Handle(), true);
-  for (TControl *Control : Controls())
-    if (auto *Button = dynamic_cast<TButton *>(Control); Button && Button->TabOrder < 0)
-      WebPlaceInTabOrder(&Button->Handle(), false);
+  for (TControl *Control : Form.Controls())
+    VisitControl(
+        *Control,
+        [](TButton &Button) {
+          if (Button.TabOrder < 0)
+            WebPlaceInTabOrder(&Button.Handle(), false);
+        },
+        [](TImage &) {});
+}
 
-  FWindow->Paint();
-  WebShowForm(FWindow.get());
+void TWebFormWindow::Show() {
+  // The window's size is final now: a picture aligned to the client area
+  // fills it.
+  Form.ClientResized(ClientWidth, ClientHeight);
+  // The first button in tab order starts with the focus.
+  const std::vector<TButton *> Order = Form.TabOrder();
+  PlaceInTabOrder(Order);
+  Paint();
+  WebShowForm(this);
   if (!Order.empty())
     Order.front()->SetFocus();
 }
-
-// A page's window cannot be closed while the program runs: closing the tab
-// ends the page, program and all.
-bool TForm::Visible() const { return true; }

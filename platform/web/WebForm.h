@@ -3,13 +3,17 @@
 
 #include "TWindowCanvas.h"
 #include "WebControls.h"
+#include "platform/TFormWindow.h"
 
-class TForm;
+#include <memory>
+
+class TButton;
+class TImage;
 
 // The form's window: a frame in the page with a caption bar and a client
 // area holding the canvas. Its size is fixed: a page has no window manager
 // to resize it.
-class TFormWindow {
+class TWebFormWindow : public TFormWindow {
 public:
   // The frame's border and caption bar, in the canvas's pixels (the page
   // shows each as k x k device pixels, WebPage.js): the design's window
@@ -17,23 +21,34 @@ public:
   static constexpr int Border = 4;
   static constexpr int CaptionHeight = 26;
 
-  TFormWindow(TForm &Form, const TFormDescription &Description, int Width, int Height);
-  ~TFormWindow();
-  TFormWindow(const TFormWindow &) = delete;
-  TFormWindow &operator=(const TFormWindow &) = delete;
+  TWebFormWindow(TFormRules &Form, const TFormDescription &Description, int Width, int Height);
+  ~TWebFormWindow() override;
+  TWebFormWindow(const TWebFormWindow &) = delete;
+  TWebFormWindow &operator=(const TWebFormWindow &) = delete;
+
+  TCanvas &Canvas() override { return *FCanvas; }
+  void AddControl(TControl &Control) override;
+  void Show() override;
+  // A page's window cannot be closed while the program runs: closing the
+  // tab ends the page, program and all.
+  bool Visible() override { return true; }
 
   // The control goes: its element leaves the page.
   void Remove(TControl &Control);
   // Keeps the canvas's writes off the buttons, wherever they are now.
   void CoverButtons();
+  int ClientWidth, ClientHeight;
+
+private:
   // Paints the form's colour and the pictures into the canvas and puts it on
   // the page: once, as the form is shown.
   void Paint();
+  void AddButton(TButton &Button);
+  // The page's tab order is the buttons' order in it: those that take the
+  // focus in tab order, then the others, out of it.
+  void PlaceInTabOrder(const std::vector<TButton *> &Order);
 
-  int ClientWidth, ClientHeight;
-  TWindowCanvas *Canvas = nullptr; // the form's canvas onto the client area, once made
-
-private:
-  TForm &Form;
+  TFormRules &Form;
   TColor Colour; // the form's, where no picture covers the client area
+  std::unique_ptr<TWindowCanvas> FCanvas; // onto the client area
 };

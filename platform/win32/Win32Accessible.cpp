@@ -285,7 +285,7 @@ private:
 // COM's proxies in theirs, hold the others.
 class TFormAccessible final : public IAccessible, public IEnumVARIANT {
 public:
-  TFormAccessible(TFormWindow &Form, IAccessible *Standard) : Form(&Form), Standard(Standard) {}
+  TFormAccessible(TWin32FormWindow &Form, IAccessible *Standard) : Form(&Form), Standard(Standard) {}
 
   void Disconnect() {
     if (!Form)
@@ -643,12 +643,12 @@ private:
   }
 
   LONG References = 1;
-  TFormWindow *Form;     // null once the window has gone
+  TWin32FormWindow *Form;     // null once the window has gone
   IAccessible *Standard; // the system's object for the client area; null once gone
   TChildList Children;   // the enumeration's
 };
 
-LRESULT AnswerGetObject(TFormWindow &Form, TFormAccessible *&Accessible, WPARAM W, LPARAM L) {
+LRESULT AnswerGetObject(TWin32FormWindow &Form, TFormAccessible *&Accessible, WPARAM W, LPARAM L) {
   // The object id is a 32-bit value, sign-extended or not in a 64-bit LPARAM.
   if (static_cast<LONG>(static_cast<DWORD>(L)) != OBJID_CLIENT)
     return 0;

@@ -13,7 +13,7 @@
 
 #include "Win32.h"
 
-class TFormWindow;
+class TWin32FormWindow;
 class TFormAccessible;
 
 // The form's answer to WM_GETOBJECT(W, L): an LRESULT from
@@ -22,7 +22,7 @@ class TFormAccessible;
 // new one each time; of those no client has redeemed, the last few are kept
 // and older ones redeemed here. Creates Accessible on the first call; the
 // form holds that reference.
-LRESULT AnswerGetObject(TFormWindow &Form, TFormAccessible *&Accessible, WPARAM W, LPARAM L);
+LRESULT AnswerGetObject(TWin32FormWindow &Form, TFormAccessible *&Accessible, WPARAM W, LPARAM L);
 
 // The form's window is going: Accessible, which clients may hold on to,
 // answers CO_E_OBJNOTCONNECTED from now on, and the form's reference goes.

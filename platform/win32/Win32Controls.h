@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-class TFormWindow;
+class TWin32FormWindow;
 
 struct TControlHandle {
-  TFormWindow *Form = nullptr; // the window that holds the control, once it does
+  TWin32FormWindow *Form = nullptr; // the window that holds the control, once it does
   HWND Window = nullptr;       // a button's window, once the form holds it
   RECT Bounds{};               // in the form's client area
   HFONT Font = nullptr;        // a button's caption font, owned

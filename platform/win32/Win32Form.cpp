@@ -8,8 +8,9 @@
 #include "Win32Accessible.h"
 #include "platform/TApplication.h"
 #include "platform/Stretch.h"
-#include "platform/TForm.h"
+#include "platform/TControl.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -38,7 +39,8 @@ void RegisterFormClass(WNDPROC Procedure) {
 TButton *ButtonOf(const std::vector<TControl *> &Controls, HWND Window) {
   for (TControl *Control : Controls)
     if (Control->Handle().Window == Window)
-      return dynamic_cast<TButton *>(Control);
+      return VisitControl(*Control, [](TButton &Button) { return &Button; },
+                          [](TImage &) -> TButton * { return nullptr; });
   return nullptr;
 }
 
@@ -107,7 +109,7 @@ RECT PaintPicture(HDC Dc, TImage &Image, const RECT &Clip, TColor Background, HB
 
 } // namespace
 
-TFormWindow::TFormWindow(TForm &Form, const TFormDescription &D, int Width, int Height)
+TWin32FormWindow::TWin32FormWindow(TFormRules &Form, const TFormDescription &D, int Width, int Height)
     : Form(Form), Colour(D.Color), Background(CreateSolidBrush(D.Color)) {
   RegisterFormClass(Procedure);
   Window = CreateWindowExW(0, FormClass, Widen(D.Caption).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
@@ -116,165 +118,186 @@ TFormWindow::TFormWindow(TForm &Form, const TFormDescription &D, int Width, int 
     DeleteObject(Background);
     throw Exception("Cannot create the form's window");
   }
+  FCanvas = std::make_unique<TWindowCanvas>(Window);
 }
 
-TFormWindow::~TFormWindow() {
+TWin32FormWindow::~TWin32FormWindow() {
+  FCanvas.reset(); // its DC is the window's
   if (!Closed)
     DestroyWindow(Window);
   DisconnectAccessible(Accessible); // should destroying it have failed
   DeleteObject(Background);
 }
 
-std::vector<TImage *> TFormWindow::Pictures() const {
+std::vector<TImage *> TWin32FormWindow::Pictures() const {
   std::vector<TImage *> Found;
   for (TControl *Control : Form.Controls())
-    if (auto *Image = dynamic_cast<TImage *>(Control))
-      Found.push_back(Image);
+    VisitControl(*Control, [](TButton &) {}, [&](TImage &Image) { Found.push_back(&Image); });
   return Found;
 }
 
-LRESULT CALLBACK TFormWindow::Procedure(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+LRESULT CALLBACK TWin32FormWindow::Procedure(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   if (Message == WM_NCCREATE) {
-    auto *Self = static_cast<TFormWindow *>(reinterpret_cast<CREATESTRUCTW *>(L)->lpCreateParams);
+    auto *Self = static_cast<TWin32FormWindow *>(reinterpret_cast<CREATESTRUCTW *>(L)->lpCreateParams);
     Self->Window = Window;
     SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
   }
-  auto *Self = reinterpret_cast<TFormWindow *>(GetWindowLongPtrW(Window, GWLP_USERDATA));
+  auto *Self = reinterpret_cast<TWin32FormWindow *>(GetWindowLongPtrW(Window, GWLP_USERDATA));
   return Self ? Self->Handle(Message, W, L) : DefWindowProcW(Window, Message, W, L);
 }
 
-LRESULT TFormWindow::Handle(UINT Message, WPARAM W, LPARAM L) {
-  switch (Message) {
-  case WM_ERASEBKGND:
-    return 1; // the paint covers what needs covering, without a flash of the form's colour
-  case WM_PAINT:
-    Paint();
-    return 0;
-  case WM_SIZE:
-    Form.ClientResized(LOWORD(L), HIWORD(L));
-    return 0;
-  case WM_COMMAND:
-    // A button's click, or Enter on the focused button (the dialog manager
-    // sends that as IDOK from the focused window). Escape's IDCANCEL closes
-    // nothing.
-    if (HIWORD(W) == BN_CLICKED && L) {
-      HWND From = reinterpret_cast<HWND>(L);
-      if (TButton *Button = ButtonOf(Form.Controls(), From);
-          Button && (LOWORD(W) == IDOK || LOWORD(W) == GetDlgCtrlID(From)))
-        Application->DispatchEvent(Button->OnClick, Button);
+LRESULT TWin32FormWindow::Handle(UINT Message, WPARAM W, LPARAM L) {
+  static constexpr struct {
+    UINT Message;
+    THandler Handler;
+  } Handlers[] = {
+      {WM_ERASEBKGND, &TWin32FormWindow::EraseBackground}, {WM_PAINT, &TWin32FormWindow::Paint},
+      {WM_SIZE, &TWin32FormWindow::Sized},                 {WM_COMMAND, &TWin32FormWindow::Command},
+      {WM_ACTIVATE, &TWin32FormWindow::Activated},         {WM_SETFOCUS, &TWin32FormWindow::FocusTaken},
+      {WM_DPICHANGED, &TWin32FormWindow::DpiChanged},      {WM_GETOBJECT, &TWin32FormWindow::ObjectAsked},
+      {WM_DESTROY, &TWin32FormWindow::Destroyed},
+  };
+  for (const auto &Entry : Handlers)
+    if (Entry.Message == Message) {
+      if (const std::optional<LRESULT> Answer = (this->*Entry.Handler)(W, L))
+        return *Answer;
+      break;
     }
-    return 0;
-  case WM_ACTIVATE:
-    if (HWND Focus = GetFocus(); Focus && IsChild(Window, Focus)) {
-      if (LOWORD(W) == WA_INACTIVE)
-        LastFocus = Focus;
-      // Activated with a control already focused, it keeps the focus: Wine
-      // activates its windows when the X server says so, which may come
-      // after a click has given a button the focus, and moving the focus
-      // would cancel that button's press.
-      return 0;
-    }
-    if (LOWORD(W) == WA_INACTIVE)
-      return 0;
-    break;
-  case WM_SETFOCUS:
-    if (LastFocus && IsWindow(LastFocus))
-      SetFocus(LastFocus);
-    return 0;
-  case WM_DPICHANGED: {
-    // The window went to a monitor of another scale (the manifest declares
-    // per-monitor awareness, so the system does not stretch it as a bitmap):
-    // the buttons and their font as loading lays them out at the new DPI, the
-    // size and place the system suggests, and everything painted again. The
-    // figures keep their pixel coordinates.
-    Form.ChangePixelsPerInch(HIWORD(W));
-    const RECT &Suggested = *reinterpret_cast<const RECT *>(L);
-    SetWindowPos(Window, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
-                 Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    RedrawWindow(Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-    return 0;
-  }
-  case WM_GETOBJECT:
-    // A screen reader, or another accessibility client, asks what the
-    // window holds: the system knows the buttons, we add the pictures.
-    if (const LRESULT Answer = Closed ? 0 : AnswerGetObject(*this, Accessible, W, L))
-      return Answer;
-    break;
-  case WM_DESTROY:
-    Closed = true;
-    // Clients may hold the object longer than the window lives.
-    DisconnectAccessible(Accessible);
-    return 0;
-  }
   return DefWindowProcW(Window, Message, W, L);
 }
 
-void TFormWindow::Paint() {
+std::optional<LRESULT> TWin32FormWindow::EraseBackground(WPARAM, LPARAM) {
+  return 1; // the paint covers what needs covering, without a flash of the form's colour
+}
+
+std::optional<LRESULT> TWin32FormWindow::Sized(WPARAM, LPARAM L) {
+  Form.ClientResized(LOWORD(L), HIWORD(L));
+  return 0;
+}
+
+// A button's click, or Enter on the focused button (the dialog manager
+// sends that as IDOK from the focused window). Escape's IDCANCEL closes
+// nothing.
+std::optional<LRESULT> TWin32FormWindow::Command(WPARAM W, LPARAM L) {
+  if (HIWORD(W) == BN_CLICKED && L) {
+    HWND From = reinterpret_cast<HWND>(L);
+    if (TButton *Button = ButtonOf(Form.Controls(), From);
+        Button && (LOWORD(W) == IDOK || LOWORD(W) == GetDlgCtrlID(From)))
+      Application->DispatchEvent(Button->OnClick, Button);
+  }
+  return 0;
+}
+
+std::optional<LRESULT> TWin32FormWindow::Activated(WPARAM W, LPARAM) {
+  if (HWND Focus = GetFocus(); Focus && IsChild(Window, Focus)) {
+    if (LOWORD(W) == WA_INACTIVE)
+      LastFocus = Focus;
+    // Activated with a control already focused, it keeps the focus: Wine
+    // activates its windows when the X server says so, which may come
+    // after a click has given a button the focus, and moving the focus
+    // would cancel that button's press.
+    return 0;
+  }
+  if (LOWORD(W) == WA_INACTIVE)
+    return 0;
+  return std::nullopt;
+}
+
+std::optional<LRESULT> TWin32FormWindow::FocusTaken(WPARAM, LPARAM) {
+  if (LastFocus && IsWindow(LastFocus))
+    SetFocus(LastFocus);
+  return 0;
+}
+
+// The window went to a monitor of another scale (the manifest declares
+// per-monitor awareness, so the system does not stretch it as a bitmap):
+// the buttons and their font as loading lays them out at the new DPI, the
+// size and place the system suggests, and everything painted again. The
+// figures keep their pixel coordinates.
+std::optional<LRESULT> TWin32FormWindow::DpiChanged(WPARAM W, LPARAM L) {
+  Form.ChangePixelsPerInch(HIWORD(W));
+  const RECT &Suggested = *reinterpret_cast<const RECT *>(L);
+  SetWindowPos(Window, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+               Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  RedrawWindow(Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  return 0;
+}
+
+// A screen reader, or another accessibility client, asks what the window
+// holds: the system knows the buttons, we add the pictures.
+std::optional<LRESULT> TWin32FormWindow::ObjectAsked(WPARAM W, LPARAM L) {
+  if (const LRESULT Answer = Closed ? 0 : AnswerGetObject(*this, Accessible, W, L))
+    return Answer;
+  return std::nullopt;
+}
+
+std::optional<LRESULT> TWin32FormWindow::Destroyed(WPARAM, LPARAM) {
+  Closed = true;
+  // Clients may hold the object longer than the window lives.
+  DisconnectAccessible(Accessible);
+  return 0;
+}
+
+std::optional<LRESULT> TWin32FormWindow::Paint(WPARAM, LPARAM) {
   PAINTSTRUCT Paint;
   HDC Dc = BeginPaint(Window, &Paint);
   // The DC is the window's own, the canvas's too: what is set here goes.
   const int Saved = SaveDC(Dc);
   // The pictures' controls, in creation order; the form's colour wherever
   // none lies.
-  for (TControl *Control : Form.Controls())
-    if (auto *Image = dynamic_cast<TImage *>(Control)) {
-      const RECT Area = PaintPicture(Dc, *Image, Paint.rcPaint, Colour, Background);
-      ExcludeClipRect(Dc, Area.left, Area.top, Area.right, Area.bottom);
-    }
+  for (TImage *Image : Pictures()) {
+    const RECT Area = PaintPicture(Dc, *Image, Paint.rcPaint, Colour, Background);
+    ExcludeClipRect(Dc, Area.left, Area.top, Area.right, Area.bottom);
+  }
   FillRect(Dc, &Paint.rcPaint, Background);
   RestoreDC(Dc, Saved);
   EndPaint(Window, &Paint);
+  return 0;
 }
 
-// ---- TForm on Win32 ---------------------------------------------------------
+// ---- the form's window on Win32 ---------------------------------------------
 
-void TForm::TWindowDeleter::operator()(TFormWindow *Window) const { delete Window; }
-
-int TForm::ScreenPixelsPerInch() {
+int ScreenPixelsPerInch() {
   HDC Screen = GetDC(nullptr);
   const int Dpi = GetDeviceCaps(Screen, LOGPIXELSY);
   ReleaseDC(nullptr, Screen);
   return Dpi > 0 ? Dpi : 96;
 }
 
-void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {
-  FWindow.reset(new TFormWindow(*this, D, Width, Height));
-  FCanvas = std::make_unique<TWindowCanvas>(FWindow->Window);
+std::unique_ptr<TFormWindow> CreateFormWindow(TFormRules &Form, const TFormDescription &D, int Width, int Height) {
+  return std::make_unique<TWin32FormWindow>(Form, D, Width, Height);
 }
 
-void TForm::AddControl(TControl &Control) {
-  TControlHandle &H = Control.Handle();
-  H.Form = FWindow.get();
-  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
-    const int Id = 100 + int(Controls().size()); // clear of IDOK and IDCANCEL
-    H.Window = CreateWindowExW(0, L"BUTTON", Widen(Button->Caption()).c_str(),
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, H.Bounds.left,
-                               H.Bounds.top, H.Bounds.right - H.Bounds.left,
-                               H.Bounds.bottom - H.Bounds.top, FWindow->Window,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), Instance(), nullptr);
-    if (!H.Window)
-      throw Exception("Cannot create a button");
-    if (H.Font)
-      SendMessageW(H.Window, WM_SETFONT, reinterpret_cast<WPARAM>(H.Font), FALSE);
-  }
+void TWin32FormWindow::AddControl(TControl &Control) {
+  Control.Handle().Form = this;
+  VisitControl(Control, [this](TButton &Button) { AddButton(Button); }, [](TImage &) {}); // the form paints it
 }
 
-void TForm::Show() {
+void TWin32FormWindow::AddButton(TButton &Button) {
+  TControlHandle &H = Button.Handle();
+  const int Id = 100 + int(Form.Controls().size()); // clear of IDOK and IDCANCEL
+  H.Window = CreateWindowExW(0, L"BUTTON", Widen(Button.Caption()).c_str(),
+                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, H.Bounds.left, H.Bounds.top,
+                             H.Bounds.right - H.Bounds.left, H.Bounds.bottom - H.Bounds.top, Window,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), Instance(), nullptr);
+  if (!H.Window)
+    throw Exception("Cannot create a button");
+  if (H.Font)
+    SendMessageW(H.Window, WM_SETFONT, reinterpret_cast<WPARAM>(H.Font), FALSE);
+}
+
+void TWin32FormWindow::Show() {
   // The dialog manager moves the focus in the children's z-order: make that
   // the tab order. The first control in it starts with the focus.
-  const std::vector<TButton *> Order = TabOrder();
+  const std::vector<TButton *> Order = Form.TabOrder();
   for (TButton *Button : Order)
-    SetWindowPos(Button->Handle().Window, HWND_BOTTOM, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(Button->Handle().Window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (!Order.empty())
-    FWindow->LastFocus = Order.front()->Handle().Window;
-  ShowWindow(FWindow->Window, SW_SHOWDEFAULT); // maximised or minimised when started so
-  UpdateWindow(FWindow->Window);
+    LastFocus = Order.front()->Handle().Window;
+  ShowWindow(Window, SW_SHOWDEFAULT); // maximised or minimised when started so
+  UpdateWindow(Window);
   // The focus too activates the window, should showing it not have (Wine
   // activates its own windows when the X server says so, later).
-  if (FWindow->LastFocus && !IsIconic(FWindow->Window))
-    SetFocus(FWindow->LastFocus);
+  if (LastFocus && !IsIconic(Window))
+    SetFocus(LastFocus);
 }
-
-// Still true while minimised; false once the window is closed.
-bool TForm::Visible() const { return !FWindow->Closed; }

@@ -4,6 +4,7 @@
 #include "X11Controls.h"
 
 #include "Fonts.h"
+#include "X11Accessibility.h"
 #include "platform/Stretch.h"
 #include "platform/TApplication.h"
 
@@ -24,6 +25,8 @@ TControl::TControl(TComponent *Owner, std::unique_ptr<TControlHandle> Handle)
     : TComponent(Owner), FHandle(std::move(Handle)) {}
 
 TControl::~TControl() {
+  if (FHandle->Window)
+    ForgetControl(*FHandle->Window, *this);
   if (Fl_Group *Parent = FHandle->Widget->parent())
     Parent->remove(*FHandle->Widget);
 }
@@ -232,25 +235,8 @@ private:
 TImage::TImage(TComponent *Owner)
     : TControl(Owner, std::make_unique<TControlHandle>(std::make_unique<TImageWidget>(*this))) {}
 
-// ---- what assistive technologies see ----------------------------------------
-
-std::unique_ptr<TWidgetAccessible> MakeAccessible(TControl &Control, TAccessible &Parent) {
-  Fl_Widget &Widget = *Control.Handle().Widget;
-  if (auto *Button = dynamic_cast<TButton *>(&Control)) {
-    auto Node = std::make_unique<TWidgetAccessible>(TAccessibleRole::PushButton, Widget, &Parent);
-    Node->NameOf = [Button] { return Button->Caption(); };
-    Node->DescriptionOf = [Button] { return Button->Hint; };
-    // As a click does: the button takes the focus, then its handler runs.
-    Node->OnPress = [Button] {
-      TPushButton &Pushed = PushButton(*Button);
-      Pushed.take_focus();
-      Pushed.do_callback();
-    };
-    return Node;
-  }
-  const bool Picture = dynamic_cast<TImage *>(&Control) != nullptr;
-  auto Node = std::make_unique<TWidgetAccessible>(Picture ? TAccessibleRole::Image : TAccessibleRole::Label,
-                                                  Widget, &Parent);
-  Node->NameOf = [&Control] { return Control.Hint; };
-  return Node;
+void PressButton(TButton &Button) {
+  TPushButton &Pushed = PushButton(Button);
+  Pushed.take_focus();
+  Pushed.do_callback();
 }

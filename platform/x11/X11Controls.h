@@ -2,20 +2,23 @@
 // A control's side on X11: the FLTK widget that shows it, owned by the
 // control and taken out of its window when the control goes.
 
-#include "X11Accessibility.h"
 #include "platform/TControl.h"
 
 #include <FL/Fl_Widget.H>
 
 #include <memory>
 
+class TX11FormWindow;
+
 struct TControlHandle {
   explicit TControlHandle(std::unique_ptr<Fl_Widget> Widget) : Widget(std::move(Widget)) {}
   std::unique_ptr<Fl_Widget> Widget;
-  // What assistive technologies see of it, made when first asked for; it
-  // goes before the widget.
-  std::unique_ptr<TWidgetAccessible> Accessible;
+  TX11FormWindow *Window = nullptr; // the form's, once the control is added to it
 };
 
-// Control as assistive technologies see it, in the window Parent describes.
-std::unique_ptr<TWidgetAccessible> MakeAccessible(TControl &Control, TAccessible &Parent);
+// What a click on Button does, as assistive technologies press it: the
+// button takes the focus, then its handler runs.
+void PressButton(TButton &Button);
+
+// Control is going: its window no longer points at it (X11Form.cpp).
+void ForgetControl(TX11FormWindow &Window, const TControl &Control);

@@ -1,10 +1,13 @@
 // The form on X11: an FLTK window whose children are the controls' widgets.
 
-#include "platform/TForm.h"
+#include "platform/TControl.h"
+#include "platform/TFormWindow.h"
 
 #include "TWindowCanvas.h"
 #include "WindowFrame.h"
+#include "X11Accessibility.h"
 #include "X11Controls.h"
+#include "platform/atspi/FormAccessible.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -26,10 +29,16 @@ Fl_Color ToFlColor(TColor Color) {
 // The form's top-level window. Its children are the controls' widgets; the
 // form lays them out (alClient ones at every resize) and says which one Tab
 // moves the focus to.
-class TFormWindow : public Fl_Window {
+class TX11FormWindow : public Fl_Window, public TFormWindow, private TAccessibleNodes {
 public:
-  TFormWindow(TForm &Form, int X, int Y, int W, int H) : Fl_Window(X, Y, W, H), Form(Form) {
+  TX11FormWindow(TFormRules &Form, const TFormDescription &D, int W, int H)
+      : Fl_Window(D.Left, D.Top, W, H), Form(Form) {
     end();
+    Outer = {D.Left, D.Top, W, H};
+    copy_label(D.Caption);
+    color(ToFlColor(D.Color));
+    size_range(1, 1); // sizeable, with no widget resized by FLTK's rules
+    FCanvas = std::make_unique<TWindowCanvas>(*this);
     callback([](Fl_Widget *Window, void *) {
       // Escape closes FLTK windows by default; a form closes from its frame only.
       if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
@@ -38,45 +47,28 @@ public:
     });
   }
 
-  ~TFormWindow() override {
-    Fl::remove_system_handler(FrameChanged);
-    CloseAccessible();
-  }
+  ~TX11FormWindow() override { Fl::remove_system_handler(FrameChanged); }
+
+  TCanvas &Canvas() override { return *FCanvas; }
+  void AddControl(TControl &Control) override;
+  void Show() override;
+  bool Visible() override { return shown(); }
 
   void hide() override {
-    CloseAccessible();
+    Accessible.Close();
     Fl_Window::hide();
   }
 
-  // The window as assistive technologies see it, from when it is shown.
-  void OpenAccessible() {
-    if (Accessible)
-      return;
-    Accessible = std::make_unique<TWidgetAccessible>(TAccessibleRole::Frame, *this, &AccessibleApplication());
-    Accessible->NameOf = [this] { return std::string(label() ? label() : ""); };
-    Accessible->ChildrenOf = [this] {
-      std::vector<TAccessible *> Children;
-      for (TControl *Control : Form.Controls()) {
-        std::unique_ptr<TWidgetAccessible> &Node = Control->Handle().Accessible;
-        if (!Node)
-          Node = MakeAccessible(*Control, *Accessible);
-        Children.push_back(Node.get());
-      }
-      return Children;
-    };
-    AccessibleWindowOpened(*Accessible);
-  }
+  // A control is going: the window leaves the bus first, so the bridge
+  // keeps nothing of a control that is gone.
+  void Forget() { Accessible.Close(); }
 
-  void CloseAccessible() {
-    if (!Accessible)
-      return;
-    AccessibleWindowClosed(*Accessible);
-    for (TControl *Control : Form.Controls())
-      Control->Handle().Accessible.reset();
-    Accessible.reset();
+  // TAccessibleNodes: each object's place, focus and shown state are its
+  // widget's.
+  std::unique_ptr<TLinuxAccessible> MakeNode(TAccessibleRole Role, TControl *Control, TAccessible *Parent) override {
+    return std::make_unique<TWidgetAccessible>(Role, Control ? *Control->Handle().Widget : *this, Parent);
   }
-
-  std::unique_ptr<TWidgetAccessible> Accessible;
+  void Press(TButton &Button) override { PressButton(Button); }
 
   void resize(int X, int Y, int W, int H) override {
     Fl_Window::resize(X, Y, W, H);
@@ -120,7 +112,7 @@ public:
   // by, and under KWin the window's place reads (0, 0) until its frame is up.
   static int FrameChanged(void *Event, void *Data) {
     const XEvent &E = *static_cast<XEvent *>(Event);
-    auto &Self = *static_cast<TFormWindow *>(Data);
+    auto &Self = *static_cast<TX11FormWindow *>(Data);
     if (E.type != PropertyNotify || !Self.shown() || E.xproperty.window != fl_xid(&Self) ||
         E.xproperty.atom != XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False))
       return 0;
@@ -136,15 +128,15 @@ public:
            w() == Outer.W - Placed.Left - Placed.Right && h() == Outer.H - Placed.Top - Placed.Bottom;
   }
 
-  TForm &Form;
+  TFormRules &Form;
+  std::unique_ptr<TWindowCanvas> FCanvas; // onto the client area
+  TFormAccessible Accessible{Form, *this}; // open while shown
   struct {
     int X = 0, Y = 0, W = 0, H = 0;
   } Outer;              // the place and size asked for, frame included, in screen pixels
   TFrameExtents Placed; // the frame Place allowed for last; none yet: no frame
   bool PlacedOnce = false;
 };
-
-void TForm::TWindowDeleter::operator()(TFormWindow *Window) const { delete Window; }
 
 namespace {
 
@@ -179,7 +171,7 @@ constexpr float FewestBelievableDpi = 48;
 
 } // namespace
 
-int TForm::ScreenPixelsPerInch() {
+int ScreenPixelsPerInch() {
   if (const std::optional<double> Dpi = DesktopDpi())
     return static_cast<int>(std::lround(*Dpi));
   float H = 96, V = 96;
@@ -187,46 +179,42 @@ int TForm::ScreenPixelsPerInch() {
   return V >= FewestBelievableDpi ? static_cast<int>(std::lround(V)) : 96;
 }
 
-void TForm::CreateFormWindow(const TFormDescription &D, int Width, int Height) {
-  FWindow.reset(new TFormWindow(*this, D.Left, D.Top, Width, Height));
-  FWindow->Outer = {D.Left, D.Top, Width, Height};
-  FWindow->copy_label(D.Caption);
-  FWindow->color(ToFlColor(D.Color));
-  FWindow->size_range(1, 1); // sizeable, with no widget resized by FLTK's rules
-  FCanvas = std::make_unique<TWindowCanvas>(*FWindow);
+std::unique_ptr<TFormWindow> CreateFormWindow(TFormRules &Form, const TFormDescription &D, int Width, int Height) {
+  return std::make_unique<TX11FormWindow>(Form, D, Width, Height);
 }
 
-void TForm::AddControl(TControl &Control) {
+void TX11FormWindow::AddControl(TControl &Control) {
+  Control.Handle().Window = this;
   Fl_Widget &Widget = *Control.Handle().Widget;
-  if (dynamic_cast<TImage *>(&Control))
-    Widget.color(FWindow->color()); // shown where there is no picture
-  FWindow->add(Widget);
+  VisitControl(
+      Control, [](TButton &) {},
+      [&](TImage &) { Widget.color(color()); }); // shown where there is no picture
+  add(Widget);
 }
 
-void TForm::Show() {
+void TX11FormWindow::Show() {
   // The description gives the outer place and size. With no window manager
   // there is no frame, and this costs the one request that says so.
   const bool Managed = WindowManagerRuns(fl_display);
   if (Managed)
     if (const std::optional<TFrameExtents> Frame = PredictFrameExtents(fl_display))
-      FWindow->Place(*Frame);
+      Place(*Frame);
   // A window manager that starts later says so through the same property.
-  Fl::add_system_handler(TFormWindow::FrameChanged, FWindow.get());
-  FWindow->show();
-  FWindow->wait_for_expose();
+  Fl::add_system_handler(FrameChanged, this);
+  show();
+  wait_for_expose();
   if (Managed) {
     // The frame as it is now, for a window manager that had not said before.
-    const std::optional<TFrameExtents> Frame = FrameExtentsOf(fl_display, fl_xid(FWindow.get()));
-    if (Frame && *Frame != FWindow->Placed)
-      FWindow->Place(*Frame);
+    const std::optional<TFrameExtents> Frame = FrameExtentsOf(fl_display, fl_xid(this));
+    if (Frame && *Frame != Placed)
+      Place(*Frame);
   }
   // The first control in tab order starts with the focus, whichever one the
   // toolkit picked if the window manager gave the window the focus while it
   // was being shown.
-  if (TButton *First = NextInTabOrder(nullptr, 1))
+  if (TButton *First = Form.NextInTabOrder(nullptr, 1))
     First->SetFocus();
-  FWindow->OpenAccessible();
+  Accessible.Open([this] { return std::string(label() ? label() : ""); });
 }
 
-// Still true while minimised; false once the window is closed.
-bool TForm::Visible() const { return FWindow->shown(); }
+void ForgetControl(TX11FormWindow &Window, const TControl &) { Window.Forget(); }
