@@ -4,6 +4,7 @@
 #include "TApplication.h"
 
 #include "TForm.h"
+#include "WindowSystem.h"
 
 #include <cctype>
 #include <cstdio>
@@ -16,6 +17,12 @@ TApplication TheApplication;
 TApplication *Application = &TheApplication;
 
 TApplication::TApplication() : TComponent(nullptr), Title(TitleFor(ExecutablePath())) {}
+
+void TApplication::Initialize() { FSystemRunsLoop = ConnectToWindowSystem(); }
+
+void TApplication::HandleMessage() { HandleNextEvent(); }
+
+void TApplication::ProcessMessages() { HandleWaitingEvents(); }
 
 std::string TApplication::TitleFor(const std::string &Path) {
   std::string Name = std::filesystem::path(Path).filename().string();
@@ -93,7 +100,7 @@ void TApplication::ShowPending() {
   while (!FPending.empty()) {
     const std::string Message = FPending.front();
     FPending.pop_front();
-    if (!ShowMessageBox(Message)) {
+    if (!ShowMessageBox(Title, Message)) {
       std::fprintf(stderr, "%s: %s\n", Title.c_str(), Message.c_str());
       std::fflush(stderr); // a C runtime may buffer it when it is not a console
     }

@@ -2,8 +2,7 @@
 // The application object: connects to the window system, owns the forms, runs
 // the event loop and shows the exceptions that reach it.
 //
-// The portable members live in platform/TApplication.cpp; each window system
-// implements the rest (marked "window system" below) in its own folder.
+// Written once, over the window system's functions (platform/WindowSystem.h).
 
 #include "Classes.h"
 #include "Exception.h"
@@ -24,8 +23,8 @@ class TApplication : public TComponent {
 public:
   TApplication();
 
-  // Window system: connects to it and sets up fonts, icon and message boxes.
-  // Throws Exception when there is no display to open.
+  // Connects to the window system and sets up fonts, icon and message
+  // boxes. Throws Exception when there is no display to open.
   void Initialize();
 
   // Creates a form of class T owned by the application and stores it in Ref
@@ -42,10 +41,10 @@ public:
   // forms live on.
   void Run();
 
-  // Window system: waits for the next event and handles it.
+  // Waits for the next event and handles it.
   void HandleMessage();
 
-  // Window system: handles every event that is waiting, then returns.
+  // Handles every event that is waiting, then returns.
   void ProcessMessages();
 
   // Runs an event handler as the loop does: its pixel writes reach the
@@ -67,7 +66,8 @@ public:
 
   // Shows the queued messages' boxes, one after another; while a box is open
   // it does nothing, as that box shows the rest when it closes. The window
-  // system calls it when HandleExceptionLater's message is due.
+  // system calls it when HandleExceptionLater's message is due
+  // (ShowPendingLater).
   void ShowPending();
 
   // The executable's file name without its folder, cut at its first full
@@ -87,18 +87,8 @@ private:
   static std::optional<std::string> MessageOf(std::exception_ptr Error); // none for EAbort
   void Queue(const std::string &Message);
 
-  // Window system: the running executable's path.
-  static std::string ExecutablePath();
-  // Window system: sends the pixel writes made so far to the screen.
-  static void FlushDrawing();
-  // Window system: calls ShowPending once control is back in the event loop.
-  void ShowPendingLater();
-  // Window system: shows one message box and returns when it is closed;
-  // false, showing nothing, when there is no display to show it on.
-  bool ShowMessageBox(const std::string &Message);
-
   TForm *FMainForm = nullptr;
-  bool FSystemRunsLoop = false; // set by Initialize where the window system runs the loop
+  bool FSystemRunsLoop = false; // the window system runs the loop (Initialize)
   std::deque<std::string> FPending; // messages waiting for their box
   bool FShowing = false;            // a message box is open
 };

@@ -1,10 +1,10 @@
 #pragma once
 // Visible controls: a component with bounds in its form's client area, shown
-// by the window system's side of it, its handle. Each window system defines
-// TControlHandle and implements the members marked "window system".
+// by the window system's side of it, its handle (platform/TControlHandle.h).
 
 #include "Classes.h"
 #include "FormDescription.h"
+#include "TControlHandle.h"
 #include "TJPEGImage.h"
 
 #include <memory>
@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-struct TControlHandle;
 class TButton;
 class TImage;
 
@@ -34,9 +33,9 @@ protected:
 
 class TControl : public TComponent {
 public:
-  ~TControl() override; // window system: takes the control out of its window
+  ~TControl() override; // takes the control out of its window
   TControlHandle &Handle() { return *FHandle; }
-  void SetBounds(int Left, int Top, int Width, int Height); // window system
+  void SetBounds(int Left, int Top, int Width, int Height);
   TAlign Align = alNone;
   int TabOrder = -1; // position in keyboard focus order; -1: never focused
   // What describes the control to someone who cannot see it (the picture's
@@ -47,21 +46,21 @@ public:
   virtual void Accept(TControlVisitor &Visitor) = 0;
 
 protected:
-  TControl(TComponent *Owner, std::unique_ptr<TControlHandle> Handle); // window system
+  TControl(TComponent *Owner, TControlHandlePtr Handle);
 
 private:
-  std::unique_ptr<TControlHandle> FHandle;
+  TControlHandlePtr FHandle;
 };
 
 class TButton : public TControl {
 public:
-  explicit TButton(TComponent *Owner); // window system
+  explicit TButton(TComponent *Owner);
 
   std::string Caption() const { return FCaption; }
-  void SetCaption(const std::string &Caption); // window system
+  void SetCaption(const std::string &Caption);
   // Face, height in pixels (as a font's negative Height) and weight.
-  void SetFont(const char *Name, int PixelHeight, bool Bold); // window system
-  void SetFocus();                                            // window system
+  void SetFont(const char *Name, int PixelHeight, bool Bold);
+  void SetFocus();
 
   TNotifyEvent OnClick;
 
@@ -75,7 +74,7 @@ private:
 // columns. It has no window of its own: drawing on the form lands on top.
 class TImage : public TControl {
 public:
-  explicit TImage(TComponent *Owner); // window system
+  explicit TImage(TComponent *Owner);
 
   bool Stretch = false;
   std::unique_ptr<TJPEGImage> Picture;

@@ -1,6 +1,7 @@
 #include "TTimer.h"
 
 #include "Exception.h"
+#include "PlatformTimer.h"
 #include "TApplication.h"
 
 #include <utility>
@@ -23,7 +24,7 @@ constexpr bool StartFails() { return false; }
 
 TTimer::~TTimer() {
   if (FRunning)
-    StopTicking();
+    StopPlatformTimer(*this, FTicker);
 }
 
 void TTimer::SetEnabled(bool Value) {
@@ -42,13 +43,15 @@ void TTimer::SetInterval(int Milliseconds) {
 
 void TTimer::Restart() {
   if (FRunning) {
-    StopTicking();
+    StopPlatformTimer(*this, FTicker);
     FRunning = false;
   }
   if (!FEnabled || FInterval <= 0 || !OnTimer)
     return;
-  if (StartFails() || !StartTicking())
+  const std::optional<std::uintptr_t> Started = StartFails() ? std::nullopt : StartPlatformTimer(*this, FInterval);
+  if (!Started)
     throw EOutOfResources("Not enough timers available");
+  FTicker = *Started;
   FRunning = true;
 }
 

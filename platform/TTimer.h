@@ -2,8 +2,8 @@
 // A window timer: while enabled, runs OnTimer every Interval milliseconds on
 // the user-interface thread, between other events.
 //
-// The switching rules are portable (platform/TTimer.cpp); each window system
-// implements StartTicking and StopTicking and calls Tick.
+// The switching rules are written once (platform/TTimer.cpp), over the window
+// system's platform timer (platform/PlatformTimer.h), which calls Tick.
 
 #include "Classes.h"
 
@@ -32,12 +32,10 @@ public:
 
 private:
   void Restart();
-  bool StartTicking(); // window system: false when no timer is to be had
-  void StopTicking();  // window system
 
   bool FEnabled = true;
   int FInterval = 1000;
   bool FRunning = false;      // a platform timer is scheduled for this object
-  std::uintptr_t FTicker = 0; // the window system's timer, while FRunning
+  std::uintptr_t FTicker = 0; // the platform timer, while FRunning
   int FDepth = 0;             // OnTimer calls in progress, nested ones included
 };

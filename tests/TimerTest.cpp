@@ -4,15 +4,18 @@
 // portable part of the platform layer only, so the same rules are checked on
 // every system the unit tests run on.
 
+#include "platform/PlatformTimer.h"
 #include "platform/TApplication.h"
 #include "platform/TForm.h"
 #include "platform/TTimer.h"
+#include "platform/WindowSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -218,35 +221,35 @@ TEST_F(TTimerTest, AFailingTickIsShownAndTheTimerTicksOn) {
 
 extern const char *const *const ApplicationIcon = nullptr;
 
-bool TTimer::StartTicking() {
+std::optional<std::uintptr_t> StartPlatformTimer(TTimer &Timer, int Milliseconds) {
   if (std::exchange(FailNextStart, false))
-    return false;
-  Requests.push_back(Started(*this, FInterval));
-  if (!Scheduled.insert(this).second)
+    return std::nullopt;
+  Requests.push_back(Started(Timer, Milliseconds));
+  if (!Scheduled.insert(&Timer).second)
     Misuse.push_back("a second start of a timer already scheduled");
-  return true;
+  return 0;
 }
 
-void TTimer::StopTicking() {
-  Requests.push_back(Stopped(*this));
-  if (!Scheduled.erase(this))
+void StopPlatformTimer(TTimer &Timer, std::uintptr_t) {
+  Requests.push_back(Stopped(Timer));
+  if (!Scheduled.erase(&Timer))
     Misuse.push_back("a stop of a timer not scheduled");
 }
 
 // Every scheduled timer has a tick due whenever events are let run.
-void TApplication::ProcessMessages() {
+void HandleWaitingEvents() {
   const std::set<TTimer *> Due = Scheduled;
   for (TTimer *Timer : Due)
     if (Scheduled.count(Timer))
       Timer->Tick();
 }
 
-void TApplication::HandleMessage() { ProcessMessages(); }
-void TApplication::Initialize() {}
-std::string TApplication::ExecutablePath() { return "tamborel_timer_tests"; }
-void TApplication::FlushDrawing() {}
-void TApplication::ShowPendingLater() { ShowPending(); }
-bool TApplication::ShowMessageBox(const std::string &) { return false; } // to stderr
+void HandleNextEvent() { HandleWaitingEvents(); }
+bool ConnectToWindowSystem() { return false; }
+std::string ExecutablePath() { return "tamborel_timer_tests"; }
+void FlushDrawing() {}
+void ShowPendingLater() { Application->ShowPending(); }
+bool ShowMessageBox(const std::string &, const std::string &) { return false; } // to stderr
 
 // No form is ever made here.
 void TForm::Show() {}

@@ -2,6 +2,7 @@
 // message box, a small window of our own.
 
 #include "platform/TApplication.h"
+#include "platform/WindowSystem.h"
 
 #include "Display.h"
 #include "TWindowCanvas.h"
@@ -126,46 +127,47 @@ void Turn(int TimeoutMs) {
 
 } // namespace
 
-std::string TApplication::ExecutablePath() {
+std::string ExecutablePath() {
   std::error_code Error;
   return std::filesystem::read_symlink("/proc/self/exe", Error).string();
 }
 
-void TApplication::Initialize() {
+bool ConnectToWindowSystem() {
   StartLoadingFonts(); // on a thread of its own, while the compositor answers
   Connect();
   StartAccessibility();
+  return false;
 }
 
-void TApplication::HandleMessage() {
+void HandleNextEvent() {
   if (BoxesDue) {
     BoxesDue = false;
-    ShowPending();
+    Application->ShowPending();
     return;
   }
   TWindowCanvas::Flush();
-  // A press queued in a turn that ProcessMessages made runs before the
+  // A press queued in a turn that HandleWaitingEvents made runs before the
   // loop sleeps again.
   Turn(AccessiblePressesDue() ? 0 : -1);
 }
 
-void TApplication::ProcessMessages() {
+void HandleWaitingEvents() {
   TWindowCanvas::Flush(); // the writes so far show before anything else happens
   if (BoxesDue) {
     BoxesDue = false;
-    ShowPending();
+    Application->ShowPending();
   }
   RunLoopOnce(0);
-  // A press waits for the loop proper (HandleMessage): not in the middle of
+  // A press waits for the loop proper (HandleNextEvent): not in the middle of
   // the handler that called this.
   AccessibleFocusMayHaveMoved();
 }
 
-void TApplication::FlushDrawing() { TWindowCanvas::Flush(); }
+void FlushDrawing() { TWindowCanvas::Flush(); }
 
-void TApplication::ShowPendingLater() { BoxesDue = true; }
+void ShowPendingLater() { BoxesDue = true; }
 
-bool TApplication::ShowMessageBox(const std::string &Message) {
+bool ShowMessageBox(const std::string &Title, const std::string &Message) {
   TDisplay *D = Wayland();
   if (!D)
     return false;

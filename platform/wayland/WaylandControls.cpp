@@ -4,35 +4,35 @@
 
 #include "WaylandForm.h"
 
-TControl::TControl(TComponent *Owner, std::unique_ptr<TControlHandle> Handle)
-    : TComponent(Owner), FHandle(std::move(Handle)) {}
+void TControlHandleDeleter::operator()(TControlHandle *Handle) const { delete Handle; }
 
-TControl::~TControl() {
-  if (FHandle->Window)
-    FHandle->Window->Forget(*this);
+TControlHandlePtr CreateHandle(TButton &) { return TControlHandlePtr(new TControlHandle); }
+TControlHandlePtr CreateHandle(TImage &) { return TControlHandlePtr(new TControlHandle); }
+
+void RemoveControl(TControl &Control) {
+  if (Control.Handle().Window)
+    Control.Handle().Window->Forget(Control);
 }
 
 // Controls move only when the window lays them out, and it paints them all
 // then (TWaylandFormWindow::Layout).
-void TControl::SetBounds(int Left, int Top, int Width, int Height) {
-  FHandle->Bounds = {Left, Top, Width, Height};
+void MoveControl(TControl &Control, int Left, int Top, int Width, int Height) {
+  Control.Handle().Bounds = {Left, Top, Width, Height};
 }
 
-TButton::TButton(TComponent *Owner) : TControl(Owner, std::make_unique<TControlHandle>()) {}
-
-void TButton::SetCaption(const std::string &Caption) {
-  FCaption = Caption;
-  if (Handle().Window && Handle().Window->Mapped())
-    Handle().Window->PaintButton(*this);
-  if (Handle().Window)
-    Handle().Window->CaptionChanged(*this);
+void ShowCaption(TButton &Button) {
+  TWaylandFormWindow *Window = Button.Handle().Window;
+  if (Window && Window->Mapped())
+    Window->PaintButton(Button);
+  if (Window)
+    Window->CaptionChanged(Button);
 }
 
-void TButton::SetFont(const char *Name, int PixelHeight, bool Bold) { Handle().Font = {Name, PixelHeight, Bold}; }
-
-void TButton::SetFocus() {
-  if (Handle().Window)
-    Handle().Window->Focus(this);
+void SetCaptionFont(TButton &Button, const char *Name, int PixelHeight, bool Bold) {
+  Button.Handle().Font = {Name, PixelHeight, Bold};
 }
 
-TImage::TImage(TComponent *Owner) : TControl(Owner, std::make_unique<TControlHandle>()) {}
+void FocusButton(TButton &Button) {
+  if (Button.Handle().Window)
+    Button.Handle().Window->Focus(&Button);
+}

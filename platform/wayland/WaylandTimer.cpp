@@ -2,6 +2,7 @@
 // connection. Idle, the loop sleeps in poll; a timer that is late by several
 // intervals ticks once.
 
+#include "platform/PlatformTimer.h"
 #include "platform/TTimer.h"
 
 #include "Display.h"
@@ -9,24 +10,23 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-bool TTimer::StartTicking() {
+std::optional<std::uintptr_t> StartPlatformTimer(TTimer &Timer, int Milliseconds) {
   const int Fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   if (Fd < 0)
-    return false;
+    return std::nullopt;
   itimerspec Every{};
-  Every.it_interval.tv_sec = FInterval / 1000;
-  Every.it_interval.tv_nsec = long(FInterval % 1000) * 1000000;
+  Every.it_interval.tv_sec = Milliseconds / 1000;
+  Every.it_interval.tv_nsec = long(Milliseconds % 1000) * 1000000;
   Every.it_value = Every.it_interval; // the first tick one full interval from now
   if (timerfd_settime(Fd, 0, &Every, nullptr) != 0) {
     close(Fd);
-    return false;
+    return std::nullopt;
   }
-  FTicker = static_cast<std::uintptr_t>(Fd);
-  AddTimerSource(this, {Fd, [this] { Tick(); }});
-  return true;
+  AddTimerSource(&Timer, {Fd, [&Timer] { Timer.Tick(); }});
+  return static_cast<std::uintptr_t>(Fd);
 }
 
-void TTimer::StopTicking() {
-  RemoveTimerSource(this);
-  close(static_cast<int>(FTicker));
+void StopPlatformTimer(TTimer &Timer, std::uintptr_t Started) {
+  RemoveTimerSource(&Timer);
+  close(static_cast<int>(Started));
 }

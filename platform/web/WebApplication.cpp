@@ -6,10 +6,11 @@
 
 #include "TWindowCanvas.h"
 #include "platform/TApplication.h"
+#include "platform/WindowSystem.h"
 
 #include <vector>
 
-std::string TApplication::ExecutablePath() {
+std::string ExecutablePath() {
   std::vector<char> Path(64);
   int Length;
   while ((Length = WebExecutablePath(Path.data(), int(Path.size()))) >= int(Path.size()))
@@ -19,25 +20,25 @@ std::string TApplication::ExecutablePath() {
 
 // The page is there once the program runs; it keeps the program alive
 // after main returns.
-void TApplication::Initialize() { FSystemRunsLoop = true; }
+bool ConnectToWindowSystem() { return true; }
 
 // Not called: Run returns to the browser at once, and a page cannot wait for
 // an event inside a handler. Events come one by one through the exported
 // functions (WebClick, WebTick, WebShowPending).
-void TApplication::HandleMessage() {}
+void HandleNextEvent() {}
 
 // A page cannot handle other events before the current handler returns: what
 // is waiting runs right after it, in order. What it can do is show the
 // writes made so far.
-void TApplication::ProcessMessages() { FlushDrawing(); }
+void HandleWaitingEvents() { FlushDrawing(); }
 
-void TApplication::FlushDrawing() { TWindowCanvas::Flush(); }
+void FlushDrawing() { TWindowCanvas::Flush(); }
 
-void TApplication::ShowPendingLater() { WebShowPendingLater(); }
+void ShowPendingLater() { WebShowPendingLater(); }
 
 // Returns at once: the page shows the box, modal, once the handler has
 // returned, and any box asked for while it is open after it.
-bool TApplication::ShowMessageBox(const std::string &Message) {
+bool ShowMessageBox(const std::string &Title, const std::string &Message) {
   FlushDrawing(); // what the failed handler drew shows behind the box
   return WebShowMessageBox(Title.c_str(), Message.c_str()) != 0;
 }

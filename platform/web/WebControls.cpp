@@ -7,18 +7,18 @@
 #include "WebPage.h"
 #include "platform/TApplication.h"
 
-TControl::TControl(TComponent *Owner, std::unique_ptr<TControlHandle> Handle)
-    : TComponent(Owner), FHandle(std::move(Handle)) {
-  FHandle->Control = this;
+void TControlHandleDeleter::operator()(TControlHandle *Handle) const { delete Handle; }
+
+TControlHandlePtr CreateHandle(TButton &) { return TControlHandlePtr(new TControlHandle); }
+TControlHandlePtr CreateHandle(TImage &) { return TControlHandlePtr(new TControlHandle); }
+
+void RemoveControl(TControl &Control) {
+  if (Control.Handle().Form)
+    Control.Handle().Form->Remove(Control);
 }
 
-TControl::~TControl() {
-  if (FHandle->Form)
-    FHandle->Form->Remove(*this);
-}
-
-void TControl::SetBounds(int Left, int Top, int Width, int Height) {
-  TControlHandle &H = *FHandle;
+void MoveControl(TControl &Control, int Left, int Top, int Width, int Height) {
+  TControlHandle &H = Control.Handle();
   H.Left = Left;
   H.Top = Top;
   H.Width = Width;
@@ -29,16 +29,13 @@ void TControl::SetBounds(int Left, int Top, int Width, int Height) {
   }
 }
 
-TButton::TButton(TComponent *Owner) : TControl(Owner, std::make_unique<TControlHandle>()) {}
-
-void TButton::SetCaption(const std::string &Caption) {
-  FCaption = Caption;
-  if (Handle().Element)
-    WebSetCaption(&Handle(), Caption.c_str());
+void ShowCaption(TButton &Button) {
+  if (Button.Handle().Element)
+    WebSetCaption(&Button.Handle(), Button.Caption().c_str());
 }
 
-void TButton::SetFont(const char *Name, int PixelHeight, bool Bold) {
-  TControlHandle &H = Handle();
+void SetCaptionFont(TButton &Button, const char *Name, int PixelHeight, bool Bold) {
+  TControlHandle &H = Button.Handle();
   H.FontName = Name;
   H.FontHeight = PixelHeight;
   H.FontBold = Bold;
@@ -46,12 +43,10 @@ void TButton::SetFont(const char *Name, int PixelHeight, bool Bold) {
     WebSetFont(&H, Name, PixelHeight, Bold);
 }
 
-void TButton::SetFocus() {
-  if (Handle().Element)
-    WebFocus(&Handle());
+void FocusButton(TButton &Button) {
+  if (Button.Handle().Element)
+    WebFocus(&Button.Handle());
 }
-
-TImage::TImage(TComponent *Owner) : TControl(Owner, std::make_unique<TControlHandle>()) {}
 
 // A click on a button's element, or Space or Enter while it has the focus.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebClick(TControlHandle *Handle) {

@@ -10,7 +10,7 @@
 class TWebFormWindow;
 
 struct TControlHandle {
-  TControl *Control = nullptr; // the control this is the handle of
+  TControl *Control = nullptr; // the control this is the handle of, once in a window
   TWebFormWindow *Form = nullptr; // the window that holds the control, once it does
   bool Element = false;        // the page has a button element for it
   int Left = 0, Top = 0, Width = 0, Height = 0; // in the form's client area

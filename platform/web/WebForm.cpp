@@ -88,6 +88,7 @@ std::unique_ptr<TFormWindow> CreateFormWindow(TFormRules &Form, const TFormDescr
 }
 
 void TWebFormWindow::AddControl(TControl &Control) {
+  Control.Handle().Control = &Control;
   Control.Handle().Form = this;
   VisitControl(
       Control, [this](TButton &Button) { AddButton(Button); },

@@ -3,14 +3,14 @@
 
 #include "WebPage.h"
 
+#include "platform/PlatformTimer.h"
 #include "platform/TTimer.h"
 
 // A page always has an interval to give.
-bool TTimer::StartTicking() {
-  FTicker = static_cast<std::uintptr_t>(WebStartTimer(this, FInterval));
-  return true;
+std::optional<std::uintptr_t> StartPlatformTimer(TTimer &Timer, int Milliseconds) {
+  return static_cast<std::uintptr_t>(WebStartTimer(&Timer, Milliseconds));
 }
 
-void TTimer::StopTicking() { WebStopTimer(static_cast<int>(FTicker)); }
+void StopPlatformTimer(TTimer &, std::uintptr_t Started) { WebStopTimer(static_cast<int>(Started)); }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void WebTick(TTimer *Timer) { Timer->Tick(); }

@@ -5,6 +5,7 @@
 
 #include "platform/TApplication.h"
 #include "platform/TTimer.h"
+#include "platform/WindowSystem.h"
 
 #include <vector>
 
@@ -56,7 +57,7 @@ std::wstring Widen(const std::string &Text) {
   return Wide;
 }
 
-std::string TApplication::ExecutablePath() {
+std::string ExecutablePath() {
   std::vector<wchar_t> Path(MAX_PATH);
   DWORD Length;
   while ((Length = GetModuleFileNameW(nullptr, Path.data(), DWORD(Path.size()))) == Path.size())
@@ -67,7 +68,7 @@ std::string TApplication::ExecutablePath() {
   return Narrow;
 }
 
-void TApplication::Initialize() {
+bool ConnectToWindowSystem() {
   WNDCLASSEXW Class{};
   Class.cbSize = sizeof Class;
   Class.lpfnWndProc = MessageWindowProc;
@@ -77,9 +78,10 @@ void TApplication::Initialize() {
       !(TheMessageWindow = CreateWindowExW(0, Class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                            nullptr, Instance(), nullptr)))
     throw Exception("Cannot create the program's message window");
+  return false;
 }
 
-void TApplication::HandleMessage() {
+void HandleNextEvent() {
   MSG Message;
   if (GetMessageW(&Message, nullptr, 0, 0) > 0) {
     Deliver(Message);
@@ -90,7 +92,7 @@ void TApplication::HandleMessage() {
   EnumThreadWindows(GetCurrentThreadId(), DestroyTopLevel, 0);
 }
 
-void TApplication::ProcessMessages() {
+void HandleWaitingEvents() {
   FlushDrawing();
   MSG Message;
   while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
@@ -102,14 +104,14 @@ void TApplication::ProcessMessages() {
   }
 }
 
-void TApplication::FlushDrawing() { GdiFlush(); }
+void FlushDrawing() { GdiFlush(); }
 
-void TApplication::ShowPendingLater() {
+void ShowPendingLater() {
   if (TheMessageWindow)
     PostMessageW(TheMessageWindow, WM_SHOWPENDING, 0, 0);
 }
 
-bool TApplication::ShowMessageBox(const std::string &Message) {
+bool ShowMessageBox(const std::string &Title, const std::string &Message) {
   if (!TheMessageWindow)
     return false; // not initialised: no user interface to show it in
   FlushDrawing(); // what the failed handler drew shows behind the box

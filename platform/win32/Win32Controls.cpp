@@ -5,51 +5,51 @@
 
 #include "Win32Form.h"
 
-TControl::TControl(TComponent *Owner, std::unique_ptr<TControlHandle> Handle)
-    : TComponent(Owner), FHandle(std::move(Handle)) {}
+void TControlHandleDeleter::operator()(TControlHandle *Handle) const { delete Handle; }
 
-TControl::~TControl() {
+TControlHandlePtr CreateHandle(TButton &) { return TControlHandlePtr(new TControlHandle); }
+TControlHandlePtr CreateHandle(TImage &) { return TControlHandlePtr(new TControlHandle); }
+
+void RemoveControl(TControl &Control) {
+  TControlHandle &H = Control.Handle();
   // The form gives the focus back to no button that has gone.
-  if (FHandle->Form && FHandle->Form->LastFocus == FHandle->Window)
-    FHandle->Form->LastFocus = nullptr;
-  if (FHandle->Window)
-    DestroyWindow(FHandle->Window);
-  if (FHandle->Font)
-    DeleteObject(FHandle->Font);
+  if (H.Form && H.Form->LastFocus == H.Window)
+    H.Form->LastFocus = nullptr;
+  if (H.Window)
+    DestroyWindow(H.Window);
+  if (H.Font)
+    DeleteObject(H.Font);
 }
 
-void TControl::SetBounds(int Left, int Top, int Width, int Height) {
-  FHandle->Bounds = {Left, Top, Left + Width, Top + Height};
-  if (FHandle->Window)
-    MoveWindow(FHandle->Window, Left, Top, Width, Height, TRUE);
-  else if (FHandle->Form)
-    InvalidateRect(FHandle->Form->Window, &FHandle->Bounds, FALSE);
+void MoveControl(TControl &Control, int Left, int Top, int Width, int Height) {
+  TControlHandle &H = Control.Handle();
+  H.Bounds = {Left, Top, Left + Width, Top + Height};
+  if (H.Window)
+    MoveWindow(H.Window, Left, Top, Width, Height, TRUE);
+  else if (H.Form)
+    InvalidateRect(H.Form->Window, &H.Bounds, FALSE);
 }
 
-TButton::TButton(TComponent *Owner) : TControl(Owner, std::make_unique<TControlHandle>()) {}
-
-void TButton::SetCaption(const std::string &Caption) {
-  FCaption = Caption;
-  if (Handle().Window)
-    SetWindowTextW(Handle().Window, Widen(Caption).c_str());
+void ShowCaption(TButton &Button) {
+  if (Button.Handle().Window)
+    SetWindowTextW(Button.Handle().Window, Widen(Button.Caption()).c_str());
 }
 
-void TButton::SetFont(const char *Name, int PixelHeight, bool Bold) {
+void SetCaptionFont(TButton &Button, const char *Name, int PixelHeight, bool Bold) {
+  TControlHandle &H = Button.Handle();
   HFONT Font = CreateFontW(-PixelHeight, 0, 0, 0, Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                            DEFAULT_PITCH | FF_DONTCARE, Widen(Name).c_str());
   if (!Font)
     return; // the system's font stays
-  if (Handle().Window)
-    SendMessageW(Handle().Window, WM_SETFONT, reinterpret_cast<WPARAM>(Font), TRUE);
-  if (Handle().Font)
-    DeleteObject(Handle().Font);
-  Handle().Font = Font;
+  if (H.Window)
+    SendMessageW(H.Window, WM_SETFONT, reinterpret_cast<WPARAM>(Font), TRUE);
+  if (H.Font)
+    DeleteObject(H.Font);
+  H.Font = Font;
 }
 
-void TButton::SetFocus() {
-  if (Handle().Window)
-    ::SetFocus(Handle().Window);
+void FocusButton(TButton &Button) {
+  if (Button.Handle().Window)
+    SetFocus(Button.Handle().Window);
 }
-
-TImage::TImage(TComponent *Owner) : TControl(Owner, std::make_unique<TControlHandle>()) {}

@@ -3,11 +3,14 @@
 
 #include "Win32.h"
 
+#include "platform/PlatformTimer.h"
 #include "platform/TTimer.h"
 
-bool TTimer::StartTicking() {
-  FTicker = SetTimer(MessageWindow(), reinterpret_cast<UINT_PTR>(this), UINT(FInterval), nullptr);
-  return FTicker != 0;
+std::optional<std::uintptr_t> StartPlatformTimer(TTimer &Timer, int Milliseconds) {
+  const UINT_PTR Id = SetTimer(MessageWindow(), reinterpret_cast<UINT_PTR>(&Timer), UINT(Milliseconds), nullptr);
+  if (Id == 0)
+    return std::nullopt;
+  return Id;
 }
 
-void TTimer::StopTicking() { KillTimer(MessageWindow(), FTicker); }
+void StopPlatformTimer(TTimer &, std::uintptr_t Started) { KillTimer(MessageWindow(), Started); }

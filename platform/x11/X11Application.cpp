@@ -2,6 +2,7 @@
 // and the message box.
 
 #include "platform/TApplication.h"
+#include "platform/WindowSystem.h"
 
 #include "EventLoop.h"
 #include "Fonts.h"
@@ -165,12 +166,12 @@ int BoxesDue = 0;
 
 } // namespace
 
-std::string TApplication::ExecutablePath() {
+std::string ExecutablePath() {
   std::error_code Error;
   return std::filesystem::read_symlink("/proc/self/exe", Error).string();
 }
 
-void TApplication::Initialize() {
+bool ConnectToWindowSystem() {
   Fl::fatal = ThrowFatal;
   StartLoadingFonts(); // on a thread of its own, while the display is opened
   OpenDisplay();
@@ -193,11 +194,12 @@ void TApplication::Initialize() {
   MessageIcon->box(FL_NO_BOX);
 
   StartAccessibility();
+  return false;
 }
 
-void TApplication::HandleMessage() { Fl::wait(); }
+void HandleNextEvent() { Fl::wait(); }
 
-void TApplication::ProcessMessages() {
+void HandleWaitingEvents() {
   TWindowCanvas::SendPending(); // in order, ahead of whatever follows
   // FLTK's check costs a select, a flush and a read of the connection even
   // when nothing waits, which at every animation tick is most of the cost
@@ -212,22 +214,22 @@ void TApplication::ProcessMessages() {
   Fl::check();
 }
 
-void TApplication::FlushDrawing() {
+void FlushDrawing() {
   if (TickFromEventLoop)
     TWindowCanvas::SendPending(); // the event loop flushes next
   else
     TWindowCanvas::Flush();
 }
 
-void TApplication::ShowPendingLater() {
+void ShowPendingLater() {
   ++BoxesDue;
-  Fl::add_timeout(0, [](void *Self) {
+  Fl::add_timeout(0, [](void *) {
     --BoxesDue;
-    static_cast<TApplication *>(Self)->ShowPending();
-  }, this);
+    Application->ShowPending();
+  });
 }
 
-bool TApplication::ShowMessageBox(const std::string &Message) {
+bool ShowMessageBox(const std::string &Title, const std::string &Message) {
   if (!fl_display)
     return false;
   TWindowCanvas::Flush(); // what the failed handler drew shows behind the box

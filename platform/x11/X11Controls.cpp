@@ -21,18 +21,18 @@
 #include <optional>
 #include <vector>
 
-TControl::TControl(TComponent *Owner, std::unique_ptr<TControlHandle> Handle)
-    : TComponent(Owner), FHandle(std::move(Handle)) {}
+void TControlHandleDeleter::operator()(TControlHandle *Handle) const { delete Handle; }
 
-TControl::~TControl() {
-  if (FHandle->Window)
-    ForgetControl(*FHandle->Window, *this);
-  if (Fl_Group *Parent = FHandle->Widget->parent())
-    Parent->remove(*FHandle->Widget);
+void RemoveControl(TControl &Control) {
+  TControlHandle &H = Control.Handle();
+  if (H.Window)
+    ForgetControl(*H.Window, Control);
+  if (Fl_Group *Parent = H.Widget->parent())
+    Parent->remove(*H.Widget);
 }
 
-void TControl::SetBounds(int Left, int Top, int Width, int Height) {
-  FHandle->Widget->resize(Left, Top, Width, Height);
+void MoveControl(TControl &Control, int Left, int Top, int Width, int Height) {
+  Control.Handle().Widget->resize(Left, Top, Width, Height);
 }
 
 // ---- TButton ---------------------------------------------------------------
@@ -86,21 +86,21 @@ TPushButton &PushButton(TButton &Button) {
 }
 } // namespace
 
-TButton::TButton(TComponent *Owner)
-    : TControl(Owner, std::make_unique<TControlHandle>(std::make_unique<TButtonWindow>(*this))) {}
-
-void TButton::SetCaption(const std::string &Caption) {
-  FCaption = Caption;
-  PushButton(*this).copy_label(Caption.c_str());
-  AccessibleNameChanged(*Handle().Widget);
+TControlHandlePtr CreateHandle(TButton &Button) {
+  return TControlHandlePtr(new TControlHandle(std::make_unique<TButtonWindow>(Button)));
 }
 
-void TButton::SetFont(const char *Name, int PixelHeight, bool Bold) {
-  PushButton(*this).labelfont(FontNamed(Name, Bold));
-  PushButton(*this).labelsize(PixelHeight);
+void ShowCaption(TButton &Button) {
+  PushButton(Button).copy_label(Button.Caption().c_str());
+  AccessibleNameChanged(*Button.Handle().Widget);
 }
 
-void TButton::SetFocus() { PushButton(*this).take_focus(); }
+void SetCaptionFont(TButton &Button, const char *Name, int PixelHeight, bool Bold) {
+  PushButton(Button).labelfont(FontNamed(Name, Bold));
+  PushButton(Button).labelsize(PixelHeight);
+}
+
+void FocusButton(TButton &Button) { PushButton(Button).take_focus(); }
 
 // ---- TImage ----------------------------------------------------------------
 
@@ -232,8 +232,9 @@ private:
   std::vector<std::uint32_t> Strip; // a strip of rows, kept from one paint to the next
 };
 
-TImage::TImage(TComponent *Owner)
-    : TControl(Owner, std::make_unique<TControlHandle>(std::make_unique<TImageWidget>(*this))) {}
+TControlHandlePtr CreateHandle(TImage &Image) {
+  return TControlHandlePtr(new TControlHandle(std::make_unique<TImageWidget>(Image)));
+}
 
 void PressButton(TButton &Button) {
   TPushButton &Pushed = PushButton(Button);

@@ -1,5 +1,6 @@
 // The timer on X11: one of FLTK's timeouts, renewed at every tick.
 
+#include "platform/PlatformTimer.h"
 #include "platform/TTimer.h"
 
 #include "EventLoop.h"
@@ -41,13 +42,13 @@ bool TimerDue() {
   return false;
 }
 
-bool TTimer::StartTicking() {
-  Fl::add_timeout(FInterval / 1000.0, Ticked, this);
-  NextTick[this] = TClock::now() + IntervalOf(*this);
-  return true;
+std::optional<std::uintptr_t> StartPlatformTimer(TTimer &Timer, int Milliseconds) {
+  Fl::add_timeout(Milliseconds / 1000.0, Ticked, &Timer);
+  NextTick[&Timer] = TClock::now() + std::chrono::milliseconds(Milliseconds);
+  return 0; // FLTK names its timeouts by their data: the timer
 }
 
-void TTimer::StopTicking() {
-  Fl::remove_timeout(Ticked, this);
-  NextTick.erase(this);
+void StopPlatformTimer(TTimer &Timer, std::uintptr_t) {
+  Fl::remove_timeout(Ticked, &Timer);
+  NextTick.erase(&Timer);
 }
