@@ -3,7 +3,7 @@
 // module of its own that the program loads only when accessibility is on, so
 // the program itself links none of ATK, GLib or D-Bus.
 
-#include "platform/Accessibility.h"
+#include "platform/atspi/Accessibility.h"
 
 #include <atk-bridge.h>
 #include <atk/atk.h>
@@ -428,7 +428,7 @@ public:
   bool KeyEvent(const TAccessibleKey &Key) override {
     AtkKeyEventStruct Event{};
     Event.type = Key.Pressed ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
-    Event.state = Key.State;
+    Event.state = Key.Modifiers;
     Event.keyval = Key.KeySym;
     Event.length = static_cast<gint>(Key.Text.size());
     std::string Text = Key.Text;

@@ -9,7 +9,7 @@
 // The window system describes its windows and controls (TAccessible) and
 // lends its event loop (TAccessibilityLoop); everything else is here.
 
-#include "platform/Accessibility.h"
+#include "platform/atspi/Accessibility.h"
 
 #include <functional>
 #include <string>

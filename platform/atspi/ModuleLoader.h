@@ -4,7 +4,7 @@
 // install's private library folder relative to it. Never from the working
 // folder or a path the environment names.
 
-#include "platform/Accessibility.h"
+#include "platform/atspi/Accessibility.h"
 
 #include <string>
 

@@ -18,16 +18,31 @@ std::vector<TWaylandAccessible *> Presses;
 
 // ---- keys: offered to assistive technologies first ---------------------------------
 
-// xkbcommon's keysyms are X's, its keycodes X's (the evdev code + 8), and the
-// keymap's first eight modifiers X's in X's order: the key is the one an X
-// program would offer.
+// The keymap's real modifiers, by name, as AT-SPI's bits.
+unsigned ModifiersOf(xkb_state *State) {
+  static constexpr struct {
+    const char *Name;
+    unsigned Bit;
+  } Modifiers[] = {{"Shift", TAccessibleKey::Shift}, {"Lock", TAccessibleKey::ShiftLock},
+                   {"Control", TAccessibleKey::Control}, {"Mod1", TAccessibleKey::Alt},
+                   {"Mod2", TAccessibleKey::Meta}, {"Mod3", TAccessibleKey::Meta2},
+                   {"Mod4", TAccessibleKey::Meta3}, {"Mod5", TAccessibleKey::Meta4}};
+  unsigned Bits = 0;
+  for (const auto &M : Modifiers)
+    if (xkb_state_mod_name_is_active(State, M.Name, XKB_STATE_MODS_EFFECTIVE) > 0)
+      Bits |= M.Bit;
+  return Bits;
+}
+
+// xkbcommon's keysyms are the numbering AT-SPI speaks, its keycodes the
+// evdev code + 8.
 bool OfferKey(std::uint32_t KeyCode, bool Pressed, std::uint32_t Time) {
   xkb_state *State = Keys();
   if (!State)
     return false;
   TAccessibleKey Key;
   Key.Pressed = Pressed;
-  Key.State = xkb_state_serialize_mods(State, XKB_STATE_MODS_EFFECTIVE) & 0xFF;
+  Key.Modifiers = ModifiersOf(State);
   Key.KeySym = xkb_state_key_get_one_sym(State, KeyCode);
   Key.KeyCode = KeyCode;
   Key.Time = Time;

@@ -9,6 +9,7 @@
 #include "Text.h"
 #include "WaylandAccessibility.h"
 #include "WaylandForm.h"
+#include "platform/atspi/AlertAccessible.h"
 #include "platform/fontconfig/FontLoader.h"
 
 #include <algorithm>
@@ -93,30 +94,28 @@ private:
 
 TScreenRect PlaceOf(const TArea &A) { return {A.Left, A.Top, A.Width, A.Height}; }
 
-// The message box as assistive technologies see it while it is open: an
-// alert named by its title, holding its message and its OK button, which
-// has the focus.
-class TMessageBoxAccessible {
+// The message box as assistive technologies see it while it is open: its
+// message and its OK button, which has the focus.
+class TMessageBoxAccessible : private TAlertParts {
 public:
-  TMessageBoxAccessible(TMessageBox &Box, const std::string &Title)
-      : Alert(TAccessibleRole::Alert, Box, &AccessibleApplication()),
-        Message(TAccessibleRole::Label, Box, &Alert), Ok(TAccessibleRole::PushButton, Box, &Alert) {
-    Alert.NameOf = [Title] { return Title; };
-    Alert.ChildrenOf = [this] { return std::vector<TAccessible *>{&Message, &Ok}; };
-    Message.NameOf = [&Box] { return Box.Message; };
-    Message.PlaceOf = [&Box] { return PlaceOf(Box.MessageArea); };
-    Ok.NameOf = [] { return std::string("OK"); };
-    Ok.PlaceOf = [&Box] { return PlaceOf(Box.Ok); };
-    Ok.IsFocused = [] { return true; };
-    Ok.OnPress = [&Box] { Box.Done = true; };
-    AccessibleWindowOpened(Alert);
-  }
-  ~TMessageBoxAccessible() { AccessibleWindowClosed(Alert); }
-  TMessageBoxAccessible(const TMessageBoxAccessible &) = delete;
-  TMessageBoxAccessible &operator=(const TMessageBoxAccessible &) = delete;
+  TMessageBoxAccessible(TMessageBox &Box, const std::string &Title) : Box(Box), Alert(*this, Title) {}
 
 private:
-  TWaylandAccessible Alert, Message, Ok;
+  std::vector<TPart> Parts() override { return {{&Box.MessageArea, false, Box.Message}, {&Box.Ok, true, "OK"}}; }
+  std::unique_ptr<TLinuxAccessible> MakeNode(TAccessibleRole Role, const void *Id, TAccessible *Parent) override {
+    auto Node = std::make_unique<TWaylandAccessible>(Role, Box, Parent);
+    if (Id == &Box.MessageArea)
+      Node->PlaceOf = [this] { return PlaceOf(Box.MessageArea); };
+    if (Id == &Box.Ok) {
+      Node->PlaceOf = [this] { return PlaceOf(Box.Ok); };
+      Node->IsFocused = [] { return true; };
+    }
+    return Node;
+  }
+  void Press(const void *) override { Box.Done = true; }
+
+  TMessageBox &Box;
+  TAlertAccessible Alert; // last: it goes first
 };
 
 // One turn of the loop, and what assistive technologies asked for in it.

@@ -42,7 +42,9 @@ int DispatchOfferingKeys(int Event, Fl_Window *Window) {
     const int Length = XLookupString(&Key, Text, sizeof Text - 1, &Sym, nullptr);
     TAccessibleKey Offered;
     Offered.Pressed = fl_xevent->type == KeyPress;
-    Offered.State = Key.state;
+    // X's modifier masks, Shift to Mod5, are AT-SPI's bits in the same order.
+    Offered.Modifiers = Key.state & (ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask |
+                                     Mod5Mask);
     Offered.KeySym = static_cast<unsigned>(Sym);
     Offered.KeyCode = Key.keycode;
     Offered.Time = static_cast<unsigned>(Key.time);

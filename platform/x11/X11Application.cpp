@@ -8,6 +8,7 @@
 #include "Fonts.h"
 #include "TWindowCanvas.h"
 #include "X11Accessibility.h"
+#include "platform/atspi/AlertAccessible.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Pixmap.H>
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -121,44 +121,30 @@ void ReservePureColours() {
         fl_xpixel(static_cast<uchar>(R), static_cast<uchar>(G), static_cast<uchar>(B));
 }
 
-// The message box as assistive technologies see it while it is open: an
-// alert named by its title, holding its message and its buttons, as FLTK
-// has laid them out for this message.
-class TMessageBoxAccessible {
+// The message box as assistive technologies see it while it is open: its
+// message and its buttons as FLTK has laid them out for this message.
+class TMessageBoxAccessible : private TAlertParts {
 public:
-  TMessageBoxAccessible()
-      : Box(*fl_message_icon()->window()),
-        Alert(TAccessibleRole::Alert, Box, &AccessibleApplication()) {
-    Alert.NameOf = [this] { return std::string(Box.label() ? Box.label() : ""); };
-    Alert.ChildrenOf = [this] { return Children(); };
-    AccessibleWindowOpened(Alert);
-  }
-  ~TMessageBoxAccessible() { AccessibleWindowClosed(Alert); }
+  explicit TMessageBoxAccessible(const std::string &Title) : Box(*fl_message_icon()->window()), Alert(*this, Title) {}
 
 private:
-  std::vector<TAccessible *> Children() {
-    std::vector<TAccessible *> Shown;
+  std::vector<TPart> Parts() override {
+    std::vector<TPart> Shown;
     for (int I = 0; I < Box.children(); ++I) {
       Fl_Widget &Child = *Box.child(I);
-      const bool Button = dynamic_cast<Fl_Button *>(&Child) != nullptr;
-      if (!Child.visible() || &Child == fl_message_icon() || !Child.label() || !*Child.label())
-        continue;
-      std::unique_ptr<TWidgetAccessible> &Node = Nodes[&Child];
-      if (!Node) {
-        Node = std::make_unique<TWidgetAccessible>(
-            Button ? TAccessibleRole::PushButton : TAccessibleRole::Label, Child, &Alert);
-        Node->NameOf = [&Child] { return std::string(Child.label() ? Child.label() : ""); };
-        if (Button)
-          Node->OnPress = [&Child] { Child.do_callback(); };
-      }
-      Shown.push_back(Node.get());
+      if (Child.visible() && &Child != fl_message_icon() && Child.label() && *Child.label())
+        Shown.push_back({&Child, dynamic_cast<Fl_Button *>(&Child) != nullptr, Child.label()});
     }
     return Shown;
   }
+  std::unique_ptr<TLinuxAccessible> MakeNode(TAccessibleRole Role, const void *Id, TAccessible *Parent) override {
+    return std::make_unique<TWidgetAccessible>(Role, Id ? WidgetOf(Id) : Box, Parent);
+  }
+  void Press(const void *Id) override { WidgetOf(Id).do_callback(); }
+  static Fl_Widget &WidgetOf(const void *Id) { return *static_cast<Fl_Widget *>(const_cast<void *>(Id)); }
 
   Fl_Window &Box;
-  TWidgetAccessible Alert;
-  std::map<Fl_Widget *, std::unique_ptr<TWidgetAccessible>> Nodes; // the alert's children go first
+  TAlertAccessible Alert; // last: it goes first
 };
 
 // ShowPendingLater's calls that the event loop has yet to make.
@@ -235,7 +221,7 @@ bool ShowMessageBox(const std::string &Title, const std::string &Message) {
   TWindowCanvas::Flush(); // what the failed handler drew shows behind the box
   WaitForFonts();
   fl_message_title(Title.c_str());
-  TMessageBoxAccessible Alert;
+  TMessageBoxAccessible Alert(Title);
   fl_alert("%s", Message.c_str());
   return true;
 }

@@ -4,7 +4,7 @@
 //
 // The window system describes each thing on the screen as a TAccessible: its
 // role, name, place on the screen, focus and the one action a button has.
-// A bridge (on Linux the AT-SPI module in platform/atspi/, loaded only when
+// The bridge (the AT-SPI module, AtkBridge.cpp, loaded only when
 // accessibility is on) publishes them and is told of every change. Nothing
 // here knows a window system or a bus; the bridge sees only this header.
 
@@ -37,13 +37,27 @@ public:
   virtual bool Press() { return false; }
 };
 
-// A key as assistive technologies see it, X keysym and keycode.
+// A key as AT-SPI offers it to assistive technologies, in AT-SPI's own
+// terms, whatever the window system.
 struct TAccessibleKey {
+  // AT-SPI's modifier bits (AtspiModifierType's first ones). Keymaps give
+  // Meta to Num Lock and Meta3 to the logo key; the eighth, which AT-SPI
+  // leaves unnamed, is often AltGr.
+  enum : unsigned {
+    Shift = 1u << 0,
+    ShiftLock = 1u << 1,
+    Control = 1u << 2,
+    Alt = 1u << 3,
+    Meta = 1u << 4,
+    Meta2 = 1u << 5,
+    Meta3 = 1u << 6,
+    Meta4 = 1u << 7,
+  };
   bool Pressed = true;          // false: released
-  unsigned State = 0;           // X modifier mask
-  unsigned KeySym = 0;
-  unsigned KeyCode = 0;
-  unsigned Time = 0;            // X server time, ms
+  unsigned Modifiers = 0;       // the bits above, those held as the key went
+  unsigned KeySym = 0;          // the keysym, the numbering AT-SPI speaks (X's, xkbcommon's)
+  unsigned KeyCode = 0;         // the hardware keycode as the window system numbers it
+  unsigned Time = 0;            // when, in ms on the window system's clock
   std::string Text;             // what the key types, UTF-8; its name for others
 };
 
