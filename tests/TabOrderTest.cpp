@@ -1,13 +1,13 @@
 // The tab order (TForm's NextInTabOrder), as a form's window asks it
-// through TFormRules, over a window system of the test's own that makes
-// windows and controls of nothing: the portable part of the platform layer
-// alone, so the rule is checked on every system the unit tests run on.
+// through TFormRules, over a window system of the test's own whose windows
+// and controls are nothing (EmptyWindows.h): the portable part of the
+// platform layer alone, so the rule is checked on every system the unit
+// tests run on.
 
+#include "EmptyWindows.h"
 #include "platform/PlatformTimer.h"
 #include "platform/TControl.h"
-#include "platform/TControlHandle.h"
 #include "platform/TForm.h"
-#include "platform/TFormWindow.h"
 #include "platform/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,7 @@
 
 namespace {
 
-// The rules of the form whose window was made last.
-TFormRules *Rules = nullptr;
+TFormRules *&Rules = LastFormRules;
 
 // A control's name, or what stands for none.
 std::string NameOf(const TControl *Control) { return Control ? Control->Name : "(none)"; }
@@ -89,44 +88,7 @@ TEST(TTabOrderTest, OneButtonIsItsOwnNextBothWays) {
 
 } // namespace
 
-// ---- The window system, as far as a form needs one: windows and controls of nothing ----
-
-namespace {
-
-class TNoCanvas : public TCanvas {
-public:
-  void SetPixel(int, int, TColor) override {}
-};
-
-class TNoWindow : public TFormWindow {
-public:
-  TCanvas &Canvas() override { return FCanvas; }
-  void AddControl(TControl &) override {}
-  void Show() override {}
-  bool Visible() override { return false; }
-
-private:
-  TNoCanvas FCanvas;
-};
-
-} // namespace
-
-std::unique_ptr<TFormWindow> CreateFormWindow(TFormRules &Form, const TFormDescription &, int, int) {
-  Rules = &Form;
-  return std::make_unique<TNoWindow>();
-}
-
-int ScreenPixelsPerInch() { return 96; }
-
-struct TControlHandle {};
-void TControlHandleDeleter::operator()(TControlHandle *Handle) const { delete Handle; }
-TControlHandlePtr CreateHandle(TButton &) { return TControlHandlePtr(new TControlHandle); }
-TControlHandlePtr CreateHandle(TImage &) { return TControlHandlePtr(new TControlHandle); }
-void RemoveControl(TControl &) {}
-void MoveControl(TControl &, int, int, int, int) {}
-void ShowCaption(TButton &) {}
-void SetCaptionFont(TButton &, const char *, int, bool) {}
-void FocusButton(TButton &) {}
+// ---- The rest of the window system: the application's and the timers' ----
 
 std::optional<std::uintptr_t> StartPlatformTimer(TTimer &, int) { return 0; }
 void StopPlatformTimer(TTimer &, std::uintptr_t) {}

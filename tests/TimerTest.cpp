@@ -1,12 +1,12 @@
 // The timer's switching rules (platform/TTimer.cpp) over a window system of
 // our own that records every start and stop of a platform timer and runs a
-// timer's ticks when its handler lets pending events run. Built with the
-// portable part of the platform layer only, so the same rules are checked on
-// every system the unit tests run on.
+// timer's ticks when its handler lets pending events run (its forms are
+// nothing: EmptyWindows.h). Built with the portable part of the platform
+// layer only, so the same rules are checked on every system the unit tests
+// run on.
 
 #include "platform/PlatformTimer.h"
 #include "platform/TApplication.h"
-#include "platform/TForm.h"
 #include "platform/TTimer.h"
 #include "platform/WindowSystem.h"
 
@@ -250,7 +250,3 @@ std::string ExecutablePath() { return "tamborel_timer_tests"; }
 void FlushDrawing() {}
 void ShowPendingLater() { Application->ShowPending(); }
 bool ShowMessageBox(const std::string &, const std::string &) { return false; } // to stderr
-
-// No form is ever made here.
-void TForm::Show() {}
-bool TForm::Visible() const { return false; }
