@@ -18,15 +18,6 @@ extern Fl_Window *fl_xfocus;
 
 namespace {
 
-// The nodes by widget: a handful, built whether or not anyone listens, so a
-// vector, whose code is all in the program: a map's would bring pages of
-// the C++ library into every program nobody inspects.
-std::vector<std::pair<const Fl_Widget *, TWidgetAccessible *>> ByWidget;
-
-auto FindNode(const Fl_Widget &Widget) {
-  return std::find_if(ByWidget.begin(), ByWidget.end(), [&](const auto &Entry) { return Entry.first == &Widget; });
-}
-
 // ---- GLib's main context, served from FLTK's event loop -------------------------
 
 void BusTimeout(void *) { AccessibilityTimeout(); }
@@ -111,27 +102,14 @@ void StartAccessibility() {
     StartAccessibility(FltkLoop);
 }
 
-void AccessibleNameChanged(Fl_Widget &Widget) {
-  if (const auto Found = FindNode(Widget); Found != ByWidget.end())
-    AccessibleNameChanged(*Found->second);
-}
-
 // ---- TWidgetAccessible -------------------------------------------------------------
 
 TWidgetAccessible::TWidgetAccessible(TAccessibleRole Role, Fl_Widget &Widget, TAccessible *Parent)
-    : TLinuxAccessible(Role, Parent), Widget(Widget) {
-  if (const auto Found = FindNode(Widget); Found != ByWidget.end())
-    Found->second = this;
-  else
-    ByWidget.emplace_back(&Widget, this);
-}
+    : TLinuxAccessible(Role, Parent), Widget(Widget) {}
 
 TWidgetAccessible::~TWidgetAccessible() {
   Fl::remove_timeout(Pressed, this);
   AccessibleGone(*this);
-  const auto Found = FindNode(Widget);
-  if (Found != ByWidget.end() && Found->second == this)
-    ByWidget.erase(Found);
 }
 
 bool TWidgetAccessible::Showing() const {

@@ -30,6 +30,3 @@ private:
 // from FLTK's loop; else watches for it to turn on. Call once the display
 // is open.
 void StartAccessibility();
-
-// The widget's accessible object (if it has one) has a new name.
-void AccessibleNameChanged(Fl_Widget &Widget);

@@ -92,7 +92,8 @@ TControlHandlePtr CreateHandle(TButton &Button) {
 
 void ShowCaption(TButton &Button) {
   PushButton(Button).copy_label(Button.Caption().c_str());
-  AccessibleNameChanged(*Button.Handle().Widget);
+  if (Button.Handle().Window)
+    CaptionChanged(*Button.Handle().Window, Button);
 }
 
 void SetCaptionFont(TButton &Button, const char *Name, int PixelHeight, bool Bold) {

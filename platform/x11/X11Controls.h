@@ -20,5 +20,7 @@ struct TControlHandle {
 // button takes the focus, then its handler runs.
 void PressButton(TButton &Button);
 
-// Control is going: its window no longer points at it (X11Form.cpp).
+// What the form's window (X11Form.cpp) is told of its controls: Control is
+// going, and the window no longer points at it; Button's caption changed.
 void ForgetControl(TX11FormWindow &Window, const TControl &Control);
+void CaptionChanged(TX11FormWindow &Window, TButton &Button);

@@ -63,6 +63,7 @@ public:
   // A control is going: the window leaves the bus first, so the bridge
   // keeps nothing of a control that is gone.
   void Forget() { Accessible.Close(); }
+  void CaptionChanged(TButton &Button) { Accessible.NameChanged(Button); }
 
   // TAccessibleNodes: each object's place, focus and shown state are its
   // widget's.
@@ -219,3 +220,5 @@ void TX11FormWindow::Show() {
 }
 
 void ForgetControl(TX11FormWindow &Window, const TControl &) { Window.Forget(); }
+
+void CaptionChanged(TX11FormWindow &Window, TButton &Button) { Window.CaptionChanged(Button); }
