@@ -8,7 +8,6 @@
 #include <X11/Xutil.h>
 #include <sys/epoll.h>
 
-#include <algorithm>
 #include <cerrno>
 
 // FLTK's own record of which of its windows has the X input focus (its

@@ -4,7 +4,6 @@
 #include "X11Controls.h"
 
 #include "Fonts.h"
-#include "X11Accessibility.h"
 #include "platform/Stretch.h"
 #include "platform/TApplication.h"
 
