@@ -210,6 +210,7 @@ void AskUnredeemed(HWND Window, long Count) {
 }
 
 int main(int Argc, char **Argv) {
+  SeeScreenPixels();
   bool Close = false;
   long Unredeemed = 0;
   bool Usage = Argc < 2;

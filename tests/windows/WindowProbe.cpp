@@ -134,6 +134,7 @@ std::optional<int> CaptionHeight(const char *FaceFile, const char *Text, const c
 } // namespace
 
 int main(int Argc, char **Argv) {
+  SeeScreenPixels();
   if (Argc == 6 && std::strcmp(Argv[1], "--caption-font") == 0 &&
       (std::strcmp(Argv[5], "bold") == 0 || std::strcmp(Argv[5], "regular") == 0)) {
     const std::optional<int> Height = CaptionHeight(Argv[2], Argv[3], Argv[4], std::strcmp(Argv[5], "bold") == 0);
