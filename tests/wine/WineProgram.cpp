@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -136,6 +137,40 @@ void RepaintAll(TXSession &, const TTamborelWindow &, int Dpi) {
 }
 
 bool ProgramUnderWine() { return true; }
+
+namespace {
+
+// The major version of the Wine that runs the programs (script/wine-run
+// --version: "wine-10.0 (Debian 10.0~repack-6)").
+int WineVersion() {
+  static const int Major = [] {
+    const std::unique_ptr<TProcess> Asked = RunUnderWine("--version", {}, {});
+    int Found = 0;
+    if (Asked->WaitForExit(30s) != 0 || std::sscanf(Asked->Stdout().c_str(), "wine-%d", &Found) != 1)
+      throw std::runtime_error("no Wine version from script/wine-run --version: " + Asked->Stdout() +
+                               Asked->Stderr());
+    return Found;
+  }();
+  return Major;
+}
+
+} // namespace
+
+TRect RepaintOnUncovering(const TTamborelWindow &Window, const TRect &Uncovered) {
+  // Both put the window's own pixels back first. Wine 8 then asks for no
+  // paint (the versions between are taken as Wine 8; none is tested here).
+  if (WineVersion() < 10)
+    return {};
+  // Wine 10 then asks for the uncovered part again, but turns its place in
+  // the X window into client coordinates by adding the frame's offset where
+  // it should take it away, and widens it by a pixel on every side: the part
+  // it asks for lies twice the frame's offset below and right of the one
+  // uncovered. (A window Wine frames itself, as in the tests' prefixes: a
+  // window manager's frame has no X window of Wine's around the client area.)
+  const TRect Frame = Window.ClientInWindow();
+  return {Uncovered.Left + 2 * Frame.Left - 1, Uncovered.Top + 2 * Frame.Top - 1, Uncovered.Width + 2,
+          Uncovered.Height + 2};
+}
 
 bool SendDpiChange(int From, int To, std::string &Error) {
   TProcessOptions Options;

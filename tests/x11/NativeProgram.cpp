@@ -18,3 +18,6 @@ void RepaintAll(TXSession &Session, const TTamborelWindow &Window, int) {
 }
 
 bool ProgramUnderWine() { return false; }
+
+// X keeps nothing of a covered window where no compositing manager runs.
+TRect RepaintOnUncovering(const TTamborelWindow &, const TRect &Uncovered) { return Uncovered; }

@@ -52,21 +52,20 @@ TEST_F(TOneStepWindow, UncoveringRepaintsThePictureOnlyWhereItWasCovered) {
   ASSERT_FALSE(HasFailure());
   DestroyCover(Cover);
 
-  if (ProgramUnderWine()) {
-    // Wine keeps every window's pixels, as a compositing desktop does: the
-    // window comes back as it was, lines and all.
-    EXPECT_TRUE(WaitForScreen(Lines, "the window as it was before the cover"));
-    return;
-  }
-
-  // The picture comes back under the cover; the line elsewhere stays.
+  // Where the window system asks for a paint, the picture comes back; the
+  // line elsewhere stays. A window system that asks for none has put the
+  // window's pixels back as they were, lines and all.
+  const TRect Asked = RepaintOnUncovering(Main, Covered);
   TPicture Expected = Lines;
-  for (int Y = Covered.Top; Y < Covered.Top + Covered.Height; ++Y)
-    for (int X0 = Covered.Left; X0 < Covered.Left + Covered.Width; ++X0)
+  for (int Y = std::max(Asked.Top, 0); Y < std::min(Asked.Top + Asked.Height, Client.Height); ++Y)
+    for (int X0 = std::max(Asked.Left, 0); X0 < std::min(Asked.Left + Asked.Width, Client.Width); ++X0)
       Expected.At(X0, Y) = Background.At(X0, Y);
-  ASSERT_FALSE(Expected == Lines) << "the cover must lie over part of the line";
-  ASSERT_FALSE(Expected == Background) << "part of the line must lie outside the cover";
-  EXPECT_TRUE(WaitForScreen(Expected, "the repaint of the uncovered part"));
+  if (Asked.Width > 0) {
+    ASSERT_FALSE(Expected == Lines) << "the part painted again must hold part of the line";
+    ASSERT_FALSE(Expected == Background) << "part of the line must lie outside it";
+  }
+  EXPECT_TRUE(WaitForScreen(Expected, Asked.Width > 0 ? "the repaint of " + ::testing::PrintToString(Asked)
+                                                      : std::string("the window as it was before the cover")));
 }
 
 // A 16-bit screen keeps 5 bits of red, 6 of green and 5 of blue.

@@ -25,10 +25,10 @@ std::optional<TTamborelWindow> WaitForProgramWindow(TXSession &Session, TDuratio
 
 // Has the window system ask the program to paint the client area of its
 // main window, Window, again all over, as when the window is uncovered: a
-// window of our own is put over it and taken away; under Wine, which keeps
-// an uncovered window's pixels itself, Windows sends it WM_DPICHANGED for the
-// DPI it is at, Dpi, after which it paints everything again. Returns once
-// the program has been asked, not once it has painted.
+// window of our own is put over it and taken away; under Wine, which may
+// ask for no paint then (RepaintOnUncovering), Windows sends it WM_DPICHANGED for the DPI it is at, Dpi, after which it paints
+// everything again. Returns once the program has been asked, not once it
+// has painted.
 void RepaintAll(TXSession &Session, const TTamborelWindow &Window, int Dpi = 96);
 
 // The pixel height of the font the button at Button (client coordinates),
@@ -43,3 +43,11 @@ std::optional<int> ButtonFontHeight(TXSession &Session, const TPicture &Face, co
 // Whether the program runs under Wine, for the few things that differ there
 // (Wine draws the window's frame itself; it stays up when the X server goes).
 bool ProgramUnderWine();
+
+// The part of Window's client area the window system asks the program to
+// paint again once Uncovered (client coordinates), where a window of our own
+// lay, is uncovered; empty when it asks for nothing. X asks for Uncovered.
+// Wine keeps every window's pixels and puts the uncovered ones back itself,
+// as a compositing desktop does: Wine 8 then asks for nothing, Wine 10 for a
+// part of its own (WineProgram.cpp).
+TRect RepaintOnUncovering(const TTamborelWindow &Window, const TRect &Uncovered);
