@@ -26,9 +26,9 @@ std::optional<TTamborelWindow> WaitForProgramWindow(TXSession &Session, TDuratio
 // Has the window system ask the program to paint the client area of its
 // main window, Window, again all over, as when the window is uncovered: a
 // window of our own is put over it and taken away; under Wine, which may
-// ask for no paint then (RepaintOnUncovering), Windows sends it WM_DPICHANGED for the DPI it is at, Dpi, after which it paints
-// everything again. Returns once the program has been asked, not once it
-// has painted.
+// ask for no paint then (RepaintOnUncovering), Windows sends it
+// WM_DPICHANGED for the DPI it is at, Dpi, after which it paints everything
+// again. Returns once the program has been asked, not once it has painted.
 void RepaintAll(TXSession &Session, const TTamborelWindow &Window, int Dpi = 96);
 
 // The pixel height of the font the button at Button (client coordinates),
