@@ -157,16 +157,17 @@ int WineVersion() {
 } // namespace
 
 TRect RepaintOnUncovering(const TTamborelWindow &Window, const TRect &Uncovered) {
-  // Both put the window's own pixels back first. Wine 8 then asks for no
-  // paint (the versions between are taken as Wine 8; none is tested here).
+  // Wine 8 and 10 both put the window's own pixels back first. Wine 8 then
+  // asks for no paint (the versions between are taken as Wine 8; none is
+  // tested here).
   if (WineVersion() < 10)
     return {};
   // Wine 10 then asks for the uncovered part again, but turns its place in
-  // the X window into client coordinates by adding the frame's offset where
-  // it should take it away, and widens it by a pixel on every side: the part
-  // it asks for lies twice the frame's offset below and right of the one
-  // uncovered. (A window Wine frames itself, as in the tests' prefixes: a
-  // window manager's frame has no X window of Wine's around the client area.)
+  // the X window into client coordinates by adding the client area's offset
+  // in the X window where it should take it away, and widens it by a pixel
+  // on every side: the part it asks for lies twice that offset right of and
+  // below the one uncovered. (Measured in a frame Wine draws itself, as in
+  // the tests' prefixes.)
   const TRect Frame = Window.ClientInWindow();
   return {Uncovered.Left + 2 * Frame.Left - 1, Uncovered.Top + 2 * Frame.Top - 1, Uncovered.Width + 2,
           Uncovered.Height + 2};
