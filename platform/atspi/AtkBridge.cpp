@@ -287,9 +287,17 @@ void RemoveKeyEventListener(guint Id) { KeyListeners.erase(Id); }
 // lacks (a text, a value, a table...), so any program on the desktop could
 // write to the program's log without end: the first few are shown, and
 // once they are used up a line says the rest are not.
+//
+// While the bridge leaves a bus, GObject's complaints are not shown:
+// atk-bridge 2.56's cleanup hands GObject the empty values of its cache's
+// table in place of the objects it published, one harmless complaint each.
+bool LeavingBus = false;
+
 void ShowSomeMessages(const gchar *Domain, GLogLevelFlags Level, const gchar *Message, gpointer) {
   constexpr unsigned MostShown = 20;
   static unsigned Shown = 0;
+  if (LeavingBus && (Level & G_LOG_LEVEL_CRITICAL) && g_strcmp0(Domain, "GLib-GObject") == 0)
+    return;
   if (Shown == MostShown && !(Level & G_LOG_LEVEL_ERROR))
     return;
   g_log_default_handler(Domain, Level, Message, nullptr);
@@ -488,13 +496,20 @@ public:
   }
 
   bool Rejoin() override {
+    LeavingBus = true;
     atk_bridge_adaptor_cleanup();
+    LeavingBus = false;
     // The bridge marks each object it has published with its number on the
     // bus it leaves; on the new one they would answer to none. Every object
-    // is made anew, the old ones answering nothing to whoever still holds them.
+    // is made anew, the old ones answering nothing to whoever still holds
+    // them. The old ones are kept, not freed: atk-bridge 2.56's cleanup
+    // frees the cache of the objects it published but leaves that cache's
+    // weak reference on each (see ShowSomeMessages), and an object freed
+    // afterwards would call into the freed cache. That costs a few objects a
+    // rejoin, which only the accessibility bus's own launcher sets off.
     for (const auto &[Object, Atk] : Wrapped) {
       reinterpret_cast<TAtkObject *>(Atk)->Object = nullptr;
-      g_object_unref(Atk);
+      Retired.push_back(Atk);
     }
     Wrapped.clear();
     Strings.Held.clear();
@@ -531,6 +546,7 @@ private:
 
   TRefusal Refusal;
   TAccessible *Focused = nullptr;
+  std::vector<AtkObject *> Retired; // the objects of the buses left, held to the end
 };
 
 } // namespace
