@@ -10,10 +10,39 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr TScale Unscaled{1, 96};
+
+// libdecor's plugins that Debian has here: cairo's always, GTK's where it is
+// installed (Debian 13's GNOME desktop brings it). libdecor loads every
+// plugin of its folder and takes the one it ranks first, GTK's over cairo's.
+std::vector<std::string> InstalledPlugins() {
+  std::vector<std::string> Installed;
+  for (const char *Plugin : {"cairo", "gtk"})
+    if (std::filesystem::exists(std::filesystem::path(TAMBOREL_LIBDECOR_PLUGINS) /
+                                ("libdecor-" + std::string(Plugin) + ".so")))
+      Installed.push_back(Plugin);
+  return Installed;
+}
+
+// A folder of the test's with one of libdecor's plugins, the only one the
+// program can load, and the setting that points libdecor to it.
+class TOnePlugin {
+public:
+  explicit TOnePlugin(const std::string &Name) : Library("libdecor-" + Name + ".so") {
+    std::filesystem::create_symlink(std::filesystem::path(TAMBOREL_LIBDECOR_PLUGINS) / Library,
+                                    Folder.Path() / Library);
+  }
+  std::vector<std::string> Environment() const { return {"LIBDECOR_PLUGIN_DIR=" + Folder.Path().string()}; }
+  const std::string Library;
+
+private:
+  const TPrivateFolder Folder{"tamborel-plugins"};
+};
 
 // Where the compositor draws the frame, libdecor is not even loaded.
 TEST_F(TWaylandProgramTest, UnderKWinLibdecorIsNotLoaded) {
@@ -23,10 +52,27 @@ TEST_F(TWaylandProgramTest, UnderKWinLibdecorIsNotLoaded) {
 }
 
 // Under weston, which draws no frames (as GNOME's compositor does not), the
-// frame is libdecor's: its title bar lies on the rows just above the client
-// area, which shows the picture exact in device pixels, at the scale of 1
-// and at weston's integer scale of 2 (the buffer scale).
-class TWestonFrameTest : public TWaylandProgramTest, public ::testing::WithParamInterface<TScale> {};
+// frame is libdecor's, drawn by each plugin installed: its title bar lies
+// on the rows just above the client area, which shows the picture exact in
+// device pixels, at the scale of 1 and at weston's integer scale of 2 (the
+// buffer scale).
+struct TWestonFrameCase {
+  TScale Scale;
+  std::string Plugin;
+  friend std::ostream &operator<<(std::ostream &Out, const TWestonFrameCase &C) {
+    return Out << C.Plugin << " at " << C.Scale;
+  }
+};
+
+std::vector<TWestonFrameCase> FrameCases() {
+  std::vector<TWestonFrameCase> All;
+  for (const std::string &Plugin : InstalledPlugins())
+    for (const TScale &Scale : {TScale{1, 96}, TScale{2, 192}})
+      All.push_back({Scale, Plugin});
+  return All;
+}
+
+class TWestonFrameTest : public TWaylandProgramTest, public ::testing::WithParamInterface<TWestonFrameCase> {};
 
 // The rows of the screen just above the client area: where a title bar is.
 TRect AboveClientArea(const std::pair<int, int> &At, int Width, int Rows) {
@@ -43,11 +89,12 @@ long Differing(const TPicture &Shot, const TPicture &Desktop, const TRect &Part)
 }
 
 TEST_P(TWestonFrameTest, LibdecorFramesTheWindowAndTheClientAreaStaysExact) {
-  ASSERT_NO_FATAL_FAILURE(StartUnderWeston(GetParam()));
+  const TOnePlugin Plugin(GetParam().Plugin);
+  ASSERT_NO_FATAL_FAILURE(StartUnderWeston(GetParam().Scale, Plugin.Environment()));
   TPicture Expected = StretchedPicture(Width, Height);
-  const int Scale = static_cast<int>(GetParam().Factor);
-  if (Scale > 1) {
-    // libdecor's plugin (0.1.1) draws its shadow over the window, with a
+  const int Scale = static_cast<int>(GetParam().Scale.Factor);
+  if (Scale > 1 && GetParam().Plugin == "cairo") {
+    // The cairo plugin (0.1.1) draws its shadow over the window, with a
     // hole for the client area whose smoothed edge tints the outermost
     // device pixels at scale 2: what is ours is the picture inside them.
     Expected = Crop(Expected, {1, 1, Width - 2, Height - 2});
@@ -58,9 +105,9 @@ TEST_P(TWestonFrameTest, LibdecorFramesTheWindowAndTheClientAreaStaysExact) {
       --Button.Top;
     }
   }
-  ASSERT_TRUE(Shows(Expected));
-  // The title bar is 24 logical pixels high; its lower two thirds, whatever
-  // the theme draws there, is not the desktop.
+  ASSERT_TRUE(Shows(Expected)) << Program->Stderr();
+  // The title bar is 24 logical pixels high or more; its lower two thirds,
+  // whatever the theme draws there, is not the desktop.
   const int Rows = 16 * Scale;
   ASSERT_GE(At->second, Rows) << "the window's top is off the screen";
   const TRect Title = AboveClientArea(*At, Width, Rows);
@@ -68,13 +115,14 @@ TEST_P(TWestonFrameTest, LibdecorFramesTheWindowAndTheClientAreaStaysExact) {
   EXPECT_GT(Changed, Title.Width * Title.Height * 9L / 10) << "no title bar above the client area at " << Title;
   const std::string Maps = MappedFiles(Program->Pid());
   EXPECT_NE(Maps.find("libdecor-0.so"), std::string::npos);
-  EXPECT_NE(Maps.find("libdecor-cairo.so"), std::string::npos) << "the frame was not the plugin's";
+  EXPECT_NE(Maps.find(Plugin.Library), std::string::npos) << "the frame was not the plugin's";
   EXPECT_EQ(Program->WaitForExit(0ms), std::nullopt) << Program->Stderr();
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, TWestonFrameTest, ::testing::Values(TScale{1, 96}, TScale{2, 192}),
-                         [](const ::testing::TestParamInfo<TScale> &Info) {
-                           return "Scale" + std::to_string(static_cast<int>(Info.param.Factor * 100));
+INSTANTIATE_TEST_SUITE_P(Plugins, TWestonFrameTest, ::testing::ValuesIn(FrameCases()),
+                         [](const ::testing::TestParamInfo<TWestonFrameCase> &Info) {
+                           return Info.param.Plugin + "AtScale" +
+                                  std::to_string(static_cast<int>(Info.param.Scale.Factor * 100));
                          });
 
 // The error box gets a frame from libdecor as the form does: a title bar
@@ -112,15 +160,29 @@ TEST_F(TWaylandProgramTest, UnderWestonTheErrorBoxHasAFrameToo) {
   EXPECT_EQ(Program->WaitForExit(0ms), std::nullopt) << Program->Stderr();
 }
 
-// With libdecor's frame, too, the compositor going away ends the program
-// with the one line and exit code 1, and nothing from libdecor.
-TEST_F(TWaylandProgramTest, ALostCompositorEndsTheFramedProgramWithOneLine) {
-  ASSERT_NO_FATAL_FAILURE(StartUnderWeston(Unscaled));
+// With libdecor's frame, too, whichever plugin draws it, the compositor
+// going away ends the program with the one line and exit code 1, and
+// nothing from libdecor or the plugin's toolkit after it. GTK's plugin, on
+// a compositor with no keyboard (weston's headless output has no input),
+// has GDK complain once as the plugin starts, before the window shows; the
+// cairo plugin starts in silence.
+class TWestonPluginTest : public TWaylandProgramTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TWestonPluginTest, ALostCompositorEndsTheFramedProgramWithOneLine) {
+  const TOnePlugin Plugin(GetParam());
+  ASSERT_NO_FATAL_FAILURE(StartUnderWeston(Unscaled, Plugin.Environment()));
   ASSERT_TRUE(Shows(StretchedPicture(Width, Height)));
+  const std::string AtStart = Program->Stderr();
+  if (GetParam() != "gtk") {
+    EXPECT_EQ(AtStart, "");
+  }
   Weston.reset();
   EXPECT_EQ(Program->WaitForExit(60s), 1);
-  EXPECT_EQ(Program->Stderr(), "tamborel: lost the connection to the Wayland compositor\n");
+  EXPECT_EQ(Program->Stderr().substr(AtStart.size()), "tamborel: lost the connection to the Wayland compositor\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Plugins, TWestonPluginTest, ::testing::ValuesIn(InstalledPlugins()),
+                         [](const ::testing::TestParamInfo<std::string> &Info) { return Info.param; });
 
 // libdecor with no plugin to draw a frame: the window has none, but shows
 // the picture exact and the program goes on.
