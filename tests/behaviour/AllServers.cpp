@@ -16,8 +16,8 @@
 namespace {
 
 // Variant on Server, with More in its environment.
-std::unique_ptr<TProcess> StartWayland(TDisplayServer &Server, TVariant Variant,
-                                       const std::vector<std::string> &More = {}) {
+std::unique_ptr<TProcess> StartWaylandProgram(TDisplayServer &Server, int, TVariant Variant,
+                                              const std::vector<std::string> &More) {
   TProcessOptions Options;
   Options.Environment = Server.Environment();
   Options.Environment.insert(Options.Environment.end(), More.begin(), More.end());
@@ -26,20 +26,20 @@ std::unique_ptr<TProcess> StartWayland(TDisplayServer &Server, TVariant Variant,
                                     std::vector<std::string>{}, Options);
 }
 
-std::unique_ptr<TProcess> StartWaylandProgram(TDisplayServer &Server, int, TVariant Variant) {
-  return StartWayland(Server, Variant);
-}
-
-TServerCase Xvfb(const std::optional<TXWindowManager> &Manager = {}, const std::string &QuickClicksLost = {}) {
+// Xvfb at Dpi, bare or under Manager.
+TServerCase Xvfb(int Dpi, const std::optional<TXWindowManager> &Manager = {}, const std::string &QuickClicksLost = {}) {
   // A window manager places the box where it likes, over the form's
   // buttons too (tests/x11/reliability's TTimerFailure moves it away first).
   const std::string BoxPlaced = Manager ? Manager->Name + " places the error box, which may cover the buttons the "
                                                           "click meant for the form aims at"
                                         : "";
-  return {.Name = Manager ? "XvfbUnder" + Manager->Name : "Xvfb",
+  const std::string AtDpi = Dpi == 96 ? "" : "At" + std::to_string(Dpi) + "Dpi";
+  return {.Name = "Xvfb" + AtDpi + (Manager ? "Under" + Manager->Name : ""),
+          .Dpi = Dpi,
           .StartServer =
-              [Manager](TDuration Timeout) {
+              [Dpi, Manager](TDuration Timeout) {
                 TXServerOptions Options;
+                Options.Dpi = Dpi;
                 Options.StartTimeout = Timeout;
                 return std::make_unique<TXvfbSession>(Options, Manager);
               },
@@ -77,8 +77,10 @@ const std::filesystem::path &CairoPluginOnly() {
   return Folder.Path();
 }
 
-std::unique_ptr<TProcess> StartUnderCairoFrame(TDisplayServer &Server, int, TVariant Variant) {
-  return StartWayland(Server, Variant, {"LIBDECOR_PLUGIN_DIR=" + CairoPluginOnly().string()});
+std::unique_ptr<TProcess> StartUnderCairoFrame(TDisplayServer &Server, int Dpi, TVariant Variant,
+                                               std::vector<std::string> More) {
+  More.push_back("LIBDECOR_PLUGIN_DIR=" + CairoPluginOnly().string());
+  return StartWaylandProgram(Server, Dpi, Variant, More);
 }
 
 TServerCase Gnome(double Scale, const std::string &Name) {
@@ -91,7 +93,8 @@ TServerCase Gnome(double Scale, const std::string &Name) {
                 Options.StartTimeout = Timeout;
                 return std::make_unique<TGnomeSession>(Options);
               },
-          .StartProgram = StartUnderCairoFrame};
+          .StartProgram = StartUnderCairoFrame,
+          .FramedByLibdecor = true};
 }
 
 } // namespace
@@ -99,14 +102,16 @@ TServerCase Gnome(double Scale, const std::string &Name) {
 const std::vector<TServerCase> &ServersUnderTest() {
   static const std::vector<TServerCase> Cases = [] {
     std::vector<TServerCase> All{
-        Xvfb(),
+        Xvfb(96),
+        Xvfb(144),
         // Openbox takes the first press of a click itself (to focus and raise)
         // and lets it through after; on a busy machine, one of three clicks
         // sent back to back was seen not to reach the window in most runs.
-        Xvfb(TXWindowManager{"Openbox", {TAMBOREL_OPENBOX, "--sm-disable"}},
+        Xvfb(96, TXWindowManager{"Openbox", {TAMBOREL_OPENBOX, "--sm-disable"}},
              "Openbox does not pass every one of three clicks sent back to back"),
-        Xvfb(TXWindowManager{"IceWM", {TAMBOREL_ICEWM}}),
-        Xvfb(TXWindowManager{"KWin", {TAMBOREL_KWIN_X11}, true}),
+        Xvfb(96, TXWindowManager{"IceWM", {TAMBOREL_ICEWM}}),
+        Xvfb(144, TXWindowManager{"IceWM", {TAMBOREL_ICEWM}}),
+        Xvfb(96, TXWindowManager{"KWin", {TAMBOREL_KWIN_X11}, true}),
         KWin(1, "XWaylandInKWin", true),
         KWin(1, "KWinAtScale100"),
         KWin(1.25, "KWinAtScale125"),
@@ -118,7 +123,8 @@ const std::vector<TServerCase> &ServersUnderTest() {
          .StartProgram = StartWaylandProgram},
         {.Name = "Weston",
          .StartServer = [](TDuration Timeout) { return std::make_unique<TWestonSession>(1, Timeout); },
-         .StartProgram = StartWaylandProgram},
+         .StartProgram = StartWaylandProgram,
+         .FramedByLibdecor = true},
         Gnome(1, "GnomeAtScale100"),
         Gnome(2, "GnomeAtScale200"),
     };

@@ -9,16 +9,18 @@
 #include <filesystem>
 #include <iostream>
 
-std::unique_ptr<TProcess> StartXProgram(TDisplayServer &Server, int Dpi, TVariant Variant) {
+std::unique_ptr<TProcess> StartXProgram(TDisplayServer &Server, int Dpi, TVariant Variant,
+                                        const std::vector<std::string> &Extra) {
   TProcessOptions Options;
   Options.Display = Server.XDisplay();
   Options.Environment = Server.Environment();
+  Options.Environment.insert(Options.Environment.end(), Extra.begin(), Extra.end());
   return StartProgram(Variant == TVariant::FailingTimer ? TAMBOREL_FAILTIMER : TAMBOREL_EXECUTABLE, Options, Dpi);
 }
 
 std::string ServerName(const ::testing::TestParamInfo<TServerCase> &Info) { return Info.param.Name; }
 
-void TBehaviourTest::LayOut(int ClientWidth, int ClientHeight, const TRect &Button1, const TRect &Button2) {
+void TServerTest::LayOut(int ClientWidth, int ClientHeight, const TRect &Button1, const TRect &Button2) {
   Width = ClientWidth;
   Height = ClientHeight;
   OneStep = Button1;
@@ -27,14 +29,21 @@ void TBehaviourTest::LayOut(int ClientWidth, int ClientHeight, const TRect &Butt
   Background = StretchedPicture(Width, Height);
 }
 
-void TBehaviourTest::SetUp() {
-  const TServerCase &Case = GetParam();
+void TServerTest::SetUp() {
+  const TServerCase &Case = this->Case();
   LayOut(DesignLength(DesignClientWidth, Case.Dpi), DesignLength(DesignClientHeight, Case.Dpi),
          DesignRect(DesignOneStep, Case.Dpi), DesignRect(DesignStartStop, Case.Dpi));
   std::optional<TXSession> X;
   try {
     Server = Case.StartServer(StartTimeout);
-    Program = Case.StartProgram(*Server, Case.Dpi, Variant);
+  } catch (const std::exception &Error) {
+    FAIL() << Error.what();
+  }
+  BeforeProgram();
+  if (HasFatalFailure() || IsSkipped())
+    return;
+  try {
+    Program = Case.StartProgram(*Server, Case.Dpi, Variant, ProgramEnvironment);
     if (!Server->XDisplay().empty()) {
       X.emplace(Server->XDisplay(), StartTimeout);
       X->SearchFrames(true);
@@ -66,6 +75,7 @@ void TBehaviourTest::SetUp() {
           if (!Window || (X->WindowManagerRuns() && X->FrameExtents(Window->Id).size() != 4))
             return false;
           const std::pair<int, int> Place{Window->Client.Left, Window->Client.Top};
+          FrameOnScreen = X->WindowManagerRuns() ? X->OuterArea(Window->Id).value_or(TRect{}) : Window->Client;
           if (Window->Client.Width != Width || Window->Client.Height != Height || Window->Button1 != OneStep ||
               Window->Button2 != StartStop || Found != Place) {
             LayOut(Window->Client.Width, Window->Client.Height, Window->Button1, Window->Button2);
@@ -89,7 +99,7 @@ void TBehaviourTest::SetUp() {
   At = *Found;
 }
 
-void TBehaviourTest::TearDown() {
+void TServerTest::TearDown() {
   if (Program)
     Program->Stop(SIGKILL);
   if (HasFailure()) {
@@ -103,9 +113,9 @@ void TBehaviourTest::TearDown() {
   Server.reset();
 }
 
-TPicture TBehaviourTest::ClientArea() { return Crop(Server->Screenshot(), {At.first, At.second, Width, Height}); }
+TPicture TServerTest::ClientArea() { return Crop(Server->Screenshot(), {At.first, At.second, Width, Height}); }
 
-std::optional<TPicture> TBehaviourTest::WaitFor(const std::function<bool(const TPicture &)> &Done,
+std::optional<TPicture> TServerTest::WaitFor(const std::function<bool(const TPicture &)> &Done,
                                                 const std::string &What, TDuration Timeout) {
   std::optional<TPicture> Shot;
   std::string Failure;
@@ -137,7 +147,7 @@ std::optional<TPicture> TBehaviourTest::WaitFor(const std::function<bool(const T
   return Shot;
 }
 
-::testing::AssertionResult TBehaviourTest::Shows(const TPicture &Expected) {
+::testing::AssertionResult TServerTest::Shows(const TPicture &Expected) {
   const std::optional<TPicture> Last = WaitFor(
       [&](const TPicture &Now) { return SameOutside(Expected, Now, Buttons); }, "the expected picture");
   if (Last)
@@ -152,7 +162,7 @@ std::optional<TPicture> TBehaviourTest::WaitFor(const std::function<bool(const T
   return ::testing::AssertionFailure() << DescribeDifferences(Expected, Now, Buttons);
 }
 
-std::optional<TPicture> TBehaviourTest::FaceChangedFrom(const TRect &Button, const TPicture &Was) {
+std::optional<TPicture> TServerTest::FaceChangedFrom(const TRect &Button, const TPicture &Was) {
   // A face may change in steps (the focus, the pressed look, the caption
   // come in paints of their own): it counts once it has held still.
   THeldStill Still(SettleTime);
@@ -167,7 +177,16 @@ std::optional<TPicture> TBehaviourTest::FaceChangedFrom(const TRect &Button, con
   return Crop(*Shot, Button);
 }
 
-bool TBehaviourTest::ShowsTicks(const std::vector<TPicture> &Frames, int Count) {
+std::optional<TPicture> TServerTest::SettledFace(const TRect &Button) {
+  THeldStill Still(SettleTime);
+  const std::optional<TPicture> Shot = WaitFor([&](const TPicture &Now) { return Still(Crop(Now, Button)); },
+                                               "the button at " + ::testing::PrintToString(Button) + " to settle");
+  if (!Shot)
+    return std::nullopt;
+  return Crop(*Shot, Button);
+}
+
+bool TServerTest::ShowsTicks(const std::vector<TPicture> &Frames, int Count) {
   for (int N = 0; N < Count; ++N) {
     const TPicture &Frame = Frames[N % TickCycle];
     if (!WaitFor([&](const TPicture &Now) { return SameOutside(Frame, Now, Buttons); },
@@ -177,12 +196,12 @@ bool TBehaviourTest::ShowsTicks(const std::vector<TPicture> &Frames, int Count) 
   return true;
 }
 
-std::optional<TPicture> TBehaviourTest::StillFor(TDuration Quiet) {
+std::optional<TPicture> TServerTest::StillFor(TDuration Quiet) {
   THeldStill Still(Quiet, Buttons);
   return WaitFor(std::ref(Still), "the window to stay unchanged for " + std::to_string(Quiet.count()) + " ms");
 }
 
-bool TBehaviourTest::Try(const std::function<void()> &Input) {
+bool TServerTest::Try(const std::function<void()> &Input) {
   try {
     Input();
     return true;
@@ -196,15 +215,15 @@ bool TBehaviourTest::Try(const std::function<void()> &Input) {
   }
 }
 
-bool TBehaviourTest::Click(int X, int Y) { return Try([&] { Server->Click(At.first + X, At.second + Y); }); }
+bool TServerTest::Click(int X, int Y) { return Try([&] { Server->Click(At.first + X, At.second + Y); }); }
 
-bool TBehaviourTest::MovePointerTo(int ScreenX, int ScreenY) {
+bool TServerTest::MovePointerTo(int ScreenX, int ScreenY) {
   return Try([&] { Server->MovePointer(ScreenX, ScreenY); });
 }
 
-bool TBehaviourTest::PressKey(TKey Key) { return Try([&] { Server->PressKey(Key); }); }
+bool TServerTest::PressKey(TKey Key) { return Try([&] { Server->PressKey(Key); }); }
 
-bool TBehaviourTest::PressKeyWith(TKey Held, TKey Key) {
+bool TServerTest::PressKeyWith(TKey Held, TKey Key) {
   return Try([&] {
     Server->KeyDown(Held);
     Server->PressKey(Key);
@@ -212,9 +231,9 @@ bool TBehaviourTest::PressKeyWith(TKey Held, TKey Key) {
   });
 }
 
-bool TBehaviourTest::RequestClose() { return Try([&] { Server->CloseWindowOf(Program->Pid()); }); }
+bool TServerTest::RequestClose() { return Try([&] { Server->CloseWindowOf(Program->Pid()); }); }
 
-void TBehaviourTest::ExpectQuietExit(TDuration Timeout) {
+void TServerTest::ExpectQuietExit(TDuration Timeout) {
   const std::optional<int> Status = Program->WaitForExit(Timeout);
   ASSERT_TRUE(Status) << "still running " << Timeout.count() << " ms later";
   EXPECT_EQ(*Status, 0);
@@ -222,7 +241,7 @@ void TBehaviourTest::ExpectQuietExit(TDuration Timeout) {
   EXPECT_EQ(Program->Stderr(), "");
 }
 
-void TBehaviourTest::WriteInspectionImages(const TPicture &Expected, const TPicture &Actual) {
+void TServerTest::WriteInspectionImages(const TPicture &Expected, const TPicture &Actual) {
   if (ImagesWritten)
     return;
   ImagesWritten = true;

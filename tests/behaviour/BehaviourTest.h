@@ -20,6 +20,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,14 +40,21 @@ struct TServerCase {
   std::string Name; // in the tests' names: words, no spaces
   int Dpi = 96;     // what the form is laid out at there: 96 times the scale
   std::function<std::unique_ptr<TDisplayServer>(TDuration Timeout)> StartServer;
-  // Starts Variant on Server, which Environment (the server's) reaches.
-  std::function<std::unique_ptr<TProcess>(TDisplayServer &Server, int Dpi, TVariant Variant)> StartProgram;
+  // Starts Variant on Server, which Environment (the server's, then Extra)
+  // reaches.
+  std::function<std::unique_ptr<TProcess>(TDisplayServer &Server, int Dpi, TVariant Variant,
+                                          const std::vector<std::string> &Extra)>
+      StartProgram;
   // Why clicks sent back to back do not all reach the window there; empty
   // where they do.
   std::string QuickClicksLost = {};
   // Why the tests cannot tell there whether the error box keeps clicks
   // off the form; empty where they can.
   std::string ErrorBoxUnchecked = {};
+  // Whether libdecor frames the window there: its plugin loads GLib and
+  // libdbus, and asks the session bus for the cursor's settings, whatever
+  // the program's accessibility.
+  bool FramedByLibdecor = false;
   friend std::ostream &operator<<(std::ostream &Out, const TServerCase &Case) { return Out << Case.Name; }
 };
 
@@ -55,7 +64,8 @@ const std::vector<TServerCase> &ServersUnderTest();
 
 // The program built for X (this build's, or the Windows build under Wine:
 // ProgramUnderTest.h) on Server's X display.
-std::unique_ptr<TProcess> StartXProgram(TDisplayServer &Server, int Dpi, TVariant Variant);
+std::unique_ptr<TProcess> StartXProgram(TDisplayServer &Server, int Dpi, TVariant Variant,
+                                        const std::vector<std::string> &Extra);
 
 // A case's name as GoogleTest's name generator wants it.
 std::string ServerName(const ::testing::TestParamInfo<TServerCase> &Info);
@@ -64,8 +74,28 @@ std::string ServerName(const ::testing::TestParamInfo<TServerCase> &Info);
 #define TAMBOREL_ON_EVERY_SERVER(Suite) \
   INSTANTIATE_TEST_SUITE_P(On, Suite, ::testing::ValuesIn(ServersUnderTest()), ServerName)
 
-class TBehaviourTest : public ::testing::TestWithParam<TServerCase> {
+// The name of a server and a case: the server's, Joint, the case's
+// (XvfbAfterBusKilled).
+template <class TEntry> auto JointName(const char *Joint) {
+  return [Joint](const ::testing::TestParamInfo<std::tuple<TServerCase, TEntry>> &Info) {
+    return std::get<0>(Info.param).Name + Joint + std::string(std::get<1>(Info.param).Name);
+  };
+}
+
+// Instantiates Suite, whose parameter is a server and a case, for every
+// server of ServersUnderTest and every case of Table, the names joined by
+// Joint.
+#define TAMBOREL_ON_EVERY_SERVER_WITH(Suite, Table, Joint)                                                      \
+  INSTANTIATE_TEST_SUITE_P(On, Suite,                                                                         \
+                           ::testing::Combine(::testing::ValuesIn(ServersUnderTest()), ::testing::ValuesIn(Table)), \
+                           JointName<std::decay_t<decltype(*std::begin(Table))>>(Joint))
+
+// The fixture, whatever else a test is parameterised by: Case() is the
+// server. TBehaviourTest is it for a test of the server alone.
+class TServerTest : public ::testing::Test {
 protected:
+  virtual const TServerCase &Case() const = 0;
+
   static constexpr int Slowdown = TAMBOREL_SLOWDOWN;
   static constexpr TDuration StartTimeout = 90s * Slowdown;
   static constexpr TDuration ChangeTimeout = 30s * Slowdown;
@@ -74,6 +104,10 @@ protected:
   // client area shows the photograph: Background.
   void SetUp() override;
   TVariant Variant = TVariant::Program; // set in a test's constructor
+  // What runs once the server is up, before the program starts: a session
+  // the program joins, say; ProgramEnvironment goes to the program.
+  virtual void BeforeProgram() {}
+  std::vector<std::string> ProgramEnvironment;
   void TearDown() override;
 
   // The client area as it is on the screen now.
@@ -89,6 +123,8 @@ protected:
   // the program ends.
   std::optional<TPicture> WaitFor(const std::function<bool(const TPicture &)> &Done, const std::string &What,
                                   TDuration Timeout = ChangeTimeout);
+  // Waits until Button's face has held still; that face.
+  std::optional<TPicture> SettledFace(const TRect &Button);
   // Waits until Button's face differs from Was and has held still.
   std::optional<TPicture> FaceChangedFrom(const TRect &Button, const TPicture &Was);
   // Waits for the frames of ticks 0 to Count - 1, in that order. A frame
@@ -128,6 +164,9 @@ protected:
   TRect OneStep, StartStop;       // the buttons, in the client area
   std::vector<TRect> Buttons;     // both
   std::pair<int, int> At{0, 0};   // the client area's top left on the screen
+  // On X: the window on the screen with the frame a window manager put
+  // round it (the client area when there is none), as the X server has it.
+  TRect FrameOnScreen;
   TPicture Background;            // the photograph, stretched over the client area
 
 private:
@@ -136,4 +175,9 @@ private:
   bool Try(const std::function<void()> &Input);
   bool ImagesWritten = false;
   void WriteInspectionImages(const TPicture &Expected, const TPicture &Actual);
+};
+
+class TBehaviourTest : public TServerTest, public ::testing::WithParamInterface<TServerCase> {
+protected:
+  const TServerCase &Case() const override { return GetParam(); }
 };

@@ -51,7 +51,9 @@ public:
   virtual void Press() = 0;
   virtual void Release() = 0;
   virtual void Click(int X, int Y);
-  // A key pressed, released, or both, into the window that has the keyboard.
+  // A key pressed, released, or both, into the window that has the keyboard;
+  // HasKeyboard says whether the tests have one here (without, these throw).
+  virtual bool HasKeyboard() const { return false; }
   virtual void KeyDown(TKey Key);
   virtual void KeyUp(TKey Key);
   void PressKey(TKey Key);

@@ -30,6 +30,7 @@ public:
   void MovePointer(int X, int Y) override;
   void Press() override;
   void Release() override;
+  bool HasKeyboard() const override { return true; }
   void KeyDown(TKey Key) override;
   void KeyUp(TKey Key) override;
   // The close box's request for the window "Tamborel": through the window
