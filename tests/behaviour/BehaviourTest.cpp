@@ -75,7 +75,7 @@ void TServerTest::SetUp() {
           if (!Window || (X->WindowManagerRuns() && X->FrameExtents(Window->Id).size() != 4))
             return false;
           const std::pair<int, int> Place{Window->Client.Left, Window->Client.Top};
-          FrameOnScreen = X->WindowManagerRuns() ? X->OuterArea(Window->Id).value_or(TRect{}) : Window->Client;
+          FrameOnScreen = X->WindowManagerRuns() ? X->OuterArea(Window->Id).value_or(TRect{}) : Window->Outer;
           if (Window->Client.Width != Width || Window->Client.Height != Height || Window->Button1 != OneStep ||
               Window->Button2 != StartStop || Found != Place) {
             LayOut(Window->Client.Width, Window->Client.Height, Window->Button1, Window->Button2);

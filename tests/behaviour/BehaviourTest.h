@@ -165,7 +165,8 @@ protected:
   std::vector<TRect> Buttons;     // both
   std::pair<int, int> At{0, 0};   // the client area's top left on the screen
   // On X: the window on the screen with the frame a window manager put
-  // round it (the client area when there is none), as the X server has it.
+  // round it, or Wine drew in it (the client area when there is none), as
+  // the X server has it.
   TRect FrameOnScreen;
   TPicture Background;            // the photograph, stretched over the client area
 

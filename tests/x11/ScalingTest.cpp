@@ -1,6 +1,8 @@
-// The window on screens of different pixel density: the controls, their
-// font and the client area scale with the screen's DPI, the drawing's pixels
-// do not.
+// The window on X screens of different pixel density, as only X gives it:
+// the DPI read from the server or from the desktop's Xft.dpi, a server's
+// nonsense DPI refused, the rounding at 108 and 120 dpi, and the captions'
+// font told by the window system's own text drawing. The form at each
+// server's scale, on every server, is tests/behaviour/ScalingTest.cpp.
 
 #include "FormLayout.h"
 #include "WindowTest.h"
