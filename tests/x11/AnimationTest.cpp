@@ -1,6 +1,9 @@
 // The animation as X shows it: "Stop" freezes the last frame and "Start"
-// goes on from it, watched without a gap, and the caption alternates. The
-// animation, the keys and closing on every server are tests/behaviour's.
+// goes on from it, watched without a gap. The watch looks at the screen at
+// least every 100 ms, which X's screenshots (a copy of the server's own
+// pixels) keep to under load; a compositor's screenshot is a request its
+// compositor answers in its own time. The animation, its caption, the keys
+// and closing on every server are tests/behaviour's.
 
 #include "WindowTest.h"
 
@@ -104,20 +107,6 @@ TEST_F(TAnimationWindow, StopFreezesTheLastFrameAndStartGoesOnFromIt) {
   FAIL() << "the machine was too busy to see whether the ticks count on across \"Stop\": in each of " << Try - 1
          << " watches two looks came more than " << MaxGap.count() << " ms apart (" << Gaps
          << ") before a new frame showed, and a tick could have slipped by between them";
-}
-
-TEST_F(TAnimationWindow, CaptionAlternatesBetweenStopAndStart) {
-  std::vector<TPicture> Faces;
-  for (int K = 0; K < 4; ++K) {
-    Faces.push_back(ClickButton(Button2));
-    ASSERT_FALSE(Faces.back().Pixels.empty()) << "click " << K + 1;
-  }
-  EXPECT_TRUE(Faces[0] == Faces[2]) << "\"Stop\" after the 1st and 3rd clicks";
-  EXPECT_TRUE(Faces[1] == Faces[3]) << "\"Start\" after the 2nd and 4th clicks";
-  EXPECT_FALSE(Faces[0] == Faces[1]) << "\"Stop\" and \"Start\" look different";
-  if (HasFailure())
-    for (std::size_t K = 0; K < Faces.size(); ++K)
-      WritePpm(Faces[K], InspectionFolder() / ("face" + std::to_string(K + 1) + ".ppm"));
 }
 
 } // namespace

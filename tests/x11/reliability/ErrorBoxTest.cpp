@@ -6,6 +6,10 @@
 // window again does not report the failure again. Boxes asked for together
 // (tamborel_twoboxes, F2): they come one at a time, in the order asked, the
 // second once the first is answered, and then no more.
+//
+// On X (and under Wine) only: the boxes are told apart by their titles and
+// answered in their own windows, which only X gives a test; the Wayland
+// program's box is in tests/wayland (framed under weston).
 
 #include "ExpectedPictures.h"
 #include "Input.h"

@@ -2,6 +2,11 @@
 // timer fails). The failure is shown in the error box before the caption
 // changes; the timer then counts as enabled without ticking, so the next
 // click stops it, and the one after starts the animation for real.
+//
+// Here on X (and under Wine) as X alone lets a test see it: the box found by
+// its title, moved off the main window to see the window whole behind it,
+// and the X server lost while it is open. The box on every server, found by
+// its icon, is tests/behaviour/TimerFailureTest.cpp.
 
 #include "WindowTest.h"
 
