@@ -5,6 +5,7 @@
 
 #include "platform/TControl.h"
 #include "platform/TForm.h"
+#include "windows/ChildVariant.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -36,14 +37,6 @@ const TComponentDescription Components[] = {
 };
 const TFormDescription Description = {
     .Left = 40, .Top = 40, .Width = 240, .Height = 160, .Caption = "Accessible form test", .Components = Components};
-
-VARIANT Child(LONG Id) {
-  VARIANT V;
-  VariantInit(&V);
-  V.vt = VT_I4;
-  V.lVal = Id;
-  return V;
-}
 
 // The test's texts are ASCII.
 std::string Narrow(BSTR Text) {

@@ -30,6 +30,7 @@
 // asked of the object it kept. Exit status 0 when it read the window, 1 when
 // it found none or could not read it, 2 on bad usage.
 
+#include "ChildVariant.h"
 #include "TopLevelWindow.h"
 
 #include <ole2.h>
@@ -68,14 +69,6 @@ std::string Narrow(const wchar_t *Text, int Length) {
   if (Size > 0)
     WideCharToMultiByte(CP_UTF8, 0, Text, Length, Result.data(), Size, nullptr, nullptr);
   return Result;
-}
-
-VARIANT Child(LONG Id) {
-  VARIANT V;
-  VariantInit(&V);
-  V.vt = VT_I4;
-  V.lVal = Id;
-  return V;
 }
 
 // A text property: the text, "" for none, or "-" and the HRESULT.
