@@ -106,7 +106,13 @@ std::vector<std::string> AccessibilityLibraries(pid_t Pid) {
 
 bool LoadsLibDBus(pid_t Pid) { return !LibrariesOf(Pid, {"libdbus-1"}).empty(); }
 
-TObject TAtspiReader::WaitForApplication(const std::function<bool()> &Running, TDuration Timeout) {
+TObject TAtspiReader::WaitForApplication(const std::string &SessionBus, const std::function<bool()> &Running,
+                                         TDuration Timeout) {
+  static const std::string FirstBus = SessionBus;
+  static const bool Started = atspi_init() >= 0;
+  EXPECT_TRUE(Started);
+  if (FirstBus != SessionBus)
+    ADD_FAILURE() << "one test a process: libatspi is still on an earlier test's buses";
   TObject Found = Hold(nullptr);
   const bool There = WaitPumping(
       [&] {

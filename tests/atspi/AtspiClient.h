@@ -58,8 +58,12 @@ protected:
 
   // The application "Tamborel" once it is on the bus with a window; empty,
   // and a failure, when it is not within Timeout or Running says the
-  // program has ended.
-  TObject WaitForApplication(const std::function<bool()> &Running, TDuration Timeout);
+  // program has ended. The buses are SessionBus's session's: libatspi keeps
+  // the buses it first found for the life of the process, so a test a
+  // process, as CTest runs them (a failure when an earlier call was on
+  // another session).
+  TObject WaitForApplication(const std::string &SessionBus, const std::function<bool()> &Running,
+                             TDuration Timeout);
 
   // The application's one window and its children: the picture, One Step,
   // Start (a failure when there are others).

@@ -71,12 +71,5 @@ bool TScreenReaderTest::FocusWindow() {
 }
 
 TObject TScreenReaderTest::WaitForApplication() {
-  // libatspi keeps the buses it first found for the life of the process:
-  // a test a process, as CTest runs them.
-  static const std::string FirstBus = Bus->Address();
-  static const bool Started = atspi_init() >= 0;
-  EXPECT_TRUE(Started);
-  if (FirstBus != Bus->Address())
-    ADD_FAILURE() << "one test a process: libatspi is still on an earlier test's buses";
-  return TAtspiReader::WaitForApplication([&] { return Program->Running(); }, StartTimeout);
+  return TAtspiReader::WaitForApplication(Bus->Address(), [&] { return Program->Running(); }, StartTimeout);
 }
