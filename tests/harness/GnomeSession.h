@@ -60,6 +60,7 @@ public:
   void MovePointer(int X, int Y) override;
   void Press() override;
   void Release() override;
+  bool HasKeyboard() const override { return true; }
   void KeyDown(TKey Key) override;
   void KeyUp(TKey Key) override;
   void CloseWindowOf(pid_t Pid) override;
