@@ -174,7 +174,9 @@ TEST_P(TScreenReaderView, ClosingTheWindowEndsTheProgramAsWithoutAccessibility) 
   if (!FocusWindow())
     return;
   ASSERT_TRUE(WaitPumping([&] { return Has(Tree.Frame.get(), ATSPI_STATE_ACTIVE); }));
-  if (!RequestClose())
+  // Under a compositor by its shortcut, Alt+F4, to the window that has the
+  // keyboard; on X by the close box's request, which a bare server has too.
+  if (Server->XDisplay().empty() ? !PressKeyWith(TKey::Alt, TKey::F4) : !RequestClose())
     return;
   ExpectQuietExit(ChangeTimeout);
 }
