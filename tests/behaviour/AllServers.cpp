@@ -63,9 +63,10 @@ TServerCase KWin(double Scale, const std::string &Name, bool XWayland = false) {
 }
 
 // A folder with libdecor's cairo plugin alone, for the program in GNOME's
-// session: where both are installed libdecor takes the GTK one, whose title
-// bar blends into the client area's top row at 1.25 (tests/wayland/GnomeTest.cpp
-// checks each plugin's frame).
+// session and under weston: where both are installed libdecor takes the GTK
+// one, whose title bar blends into the client area's top row at 1.25, and
+// which brings GTK's own accessibility (ATK) into the program
+// (tests/wayland/GnomeTest.cpp and FrameTest.cpp check each plugin's frame).
 const std::filesystem::path &CairoPluginOnly() {
   static const TPrivateFolder Folder("tamborel-cairo");
   static const bool Linked = [] {
@@ -123,7 +124,7 @@ const std::vector<TServerCase> &ServersUnderTest() {
          .StartProgram = StartWaylandProgram},
         {.Name = "Weston",
          .StartServer = [](TDuration Timeout) { return std::make_unique<TWestonSession>(1, Timeout); },
-         .StartProgram = StartWaylandProgram,
+         .StartProgram = StartUnderCairoFrame,
          .FramedByLibdecor = true},
         Gnome(1, "GnomeAtScale100"),
         Gnome(2, "GnomeAtScale200"),
