@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -42,16 +43,28 @@ int GnomeShellVersion() {
 }
 
 TGnomeSession::TGnomeSession(const TGnomeSessionOptions &Options) : FScale(Options.Scale) {
-  // The destructor does not run for an object whose constructor threw:
-  // whatever came up goes here.
-  try {
-    PrepareFolder(Options);
-    Bus = std::make_unique<TSessionBus>("", Options.StartTimeout);
-    StartShell(Options);
-    WaitUntilUp(Options);
-  } catch (...) {
-    Stop();
-    throw;
+  // On a busy machine the shell now and then never ends its start (its
+  // names on the bus, its start-up script): a shell that did not come up is
+  // ended and a new one, in a new folder, started once more. The program
+  // under test has not run yet, so nothing of its is hidden by it. The
+  // destructor does not run for an object whose constructor threw: whatever
+  // came up goes here.
+  for (int Attempt = 1;; ++Attempt) {
+    try {
+      PrepareFolder(Options);
+      Bus = std::make_unique<TSessionBus>("", Options.StartTimeout);
+      StartShell(Options);
+      WaitUntilUp(Options);
+      return;
+    } catch (const std::runtime_error &Error) {
+      Stop();
+      if (Attempt == 2)
+        throw std::runtime_error(std::string(Error.what()) + "\n(the second shell; the first did not come up either)");
+      std::cerr << "GNOME Shell did not come up, starting another: " << Error.what() << "\n";
+    } catch (...) {
+      Stop();
+      throw;
+    }
   }
 }
 

@@ -60,6 +60,12 @@ TEST_P(TScreenReaderView, NamesRolesStatesAndPlacesAreTheWindowsOwn) {
 }
 
 TEST_P(TScreenReaderView, ClickActionLeavesOneStepAsAMouseClickDoes) {
+  // The focus is the test's to give here, not the window manager's: Openbox
+  // then takes the first press of the click itself, to focus and raise, as
+  // it was seen to in about one run in six. The action's half is checked on
+  // every other server.
+  if (!GetParam().QuickClicksLost.empty())
+    GTEST_SKIP() << GetParam().QuickClicksLost;
   TTree Tree = WaitForTree();
   ASSERT_TRUE(Tree.Frame && Tree.Controls.size() == 3);
   if (!FocusWindow()) // the focus, which the click and the action move
