@@ -204,10 +204,7 @@ std::vector<pid_t> TGnomeSession::Stop() {
     const std::vector<pid_t> Under = Shell->Running() ? DescendantsOf(Shell->Pid()) : std::vector<pid_t>{};
     Shell->StopGroup(SIGKILL, 10s);
     FLog = Shell->Stdout() + Shell->Stderr();
-    for (const pid_t Pid : Under)
-      kill(Pid, SIGKILL);
-    WaitFor([&] { return std::none_of(Under.begin(), Under.end(), StillRuns); }, 10s);
-    std::copy_if(Under.begin(), Under.end(), std::back_inserter(Left), StillRuns);
+    Left = KillAll(Under);
     Shell.reset();
   }
   Readiness.reset();

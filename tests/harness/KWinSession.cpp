@@ -227,10 +227,7 @@ std::vector<pid_t> TKWinSession::Stop() {
     KWin->Stop(SIGTERM, 10s);
     FLog = KWin->Stdout() + KWin->Stderr();
     kill(-KWin->Pid(), SIGKILL);
-    for (const pid_t Pid : Under)
-      kill(Pid, SIGKILL);
-    WaitFor([&] { return std::none_of(Under.begin(), Under.end(), StillRuns); }, 10s);
-    std::copy_if(Under.begin(), Under.end(), std::back_inserter(Left), StillRuns);
+    Left = KillAll(Under);
     KWin.reset();
   }
   // KWin gone, its X server goes, reaped.

@@ -53,6 +53,17 @@ bool StillRuns(pid_t Pid) {
   return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] != 'Z';
 }
 
+std::vector<pid_t> KillAll(const std::vector<pid_t> &Pids) {
+  for (const pid_t Pid : Pids)
+    kill(Pid, SIGKILL);
+  // Killed processes vanish once their parents reap them: ours by us, the
+  // orphaned by init.
+  WaitFor([&] { return std::none_of(Pids.begin(), Pids.end(), StillRuns); }, 10s);
+  std::vector<pid_t> Left;
+  std::copy_if(Pids.begin(), Pids.end(), std::back_inserter(Left), StillRuns);
+  return Left;
+}
+
 std::vector<pid_t> DescendantsOf(pid_t Pid) {
   const std::vector<TProcessEntry> All = AllProcesses();
   std::vector<pid_t> Found, Next{Pid};
@@ -191,13 +202,8 @@ std::vector<pid_t> TSessionBus::Stop() {
     // whose parent has gone is no longer found under it.
     const std::vector<pid_t> Under = Daemon->Running() ? SessionOf(Daemon->Pid()) : std::vector<pid_t>{};
     kill(-Daemon->Pid(), SIGKILL);
-    for (const pid_t Pid : Under)
-      kill(Pid, SIGKILL);
     Daemon->Stop(SIGKILL);
-    // Killed processes vanish once their parents reap them: the daemon's
-    // are reaped by us or, orphaned, by init.
-    WaitFor([&] { return std::none_of(Under.begin(), Under.end(), StillRuns); }, 10s);
-    std::copy_if(Under.begin(), Under.end(), std::back_inserter(Left), StillRuns);
+    Left = KillAll(Under);
     Daemon.reset();
   }
   if (!Folder.empty()) {

@@ -60,3 +60,6 @@ std::vector<pid_t> DescendantsOf(pid_t Pid);
 // Whether Pid still runs: a zombie waiting for a parent that never reaps it
 // (init in some containers) has ended.
 bool StillRuns(pid_t Pid);
+// Kills each of Pids and waits up to 10 s for them to be gone; returns
+// those still running then.
+std::vector<pid_t> KillAll(const std::vector<pid_t> &Pids);
