@@ -27,7 +27,7 @@ bool BoxesDue = false;
 // button close it.
 class TMessageBox : public TWindow {
 public:
-  explicit TMessageBox(std::string Message) : Message(std::move(Message)) {}
+  explicit TMessageBox(std::string Message) : TWindow(false), Message(std::move(Message)) {}
 
   void Layout() {
     const auto S = [this](int Design) { return static_cast<int>(std::lround(Design * Scale120() / 120.0)); };

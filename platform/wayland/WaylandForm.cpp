@@ -71,9 +71,9 @@ void DrawButtonFace(TWindow &Window, const TArea &B, const std::string &Caption,
   Window.Damage(B);
 }
 
-void TWaylandFormWindow::Layout() {
-  Resize(Form.Width(), Form.Height(), DeviceColour(FormColour));
-  Form.ClientResized(Width(), Height());
+void TWaylandFormWindow::Layout(int Width, int Height) {
+  Resize(Width, Height, DeviceColour(FormColour));
+  Form.ClientResized(Width, Height);
   CoverButtons();
   for (TControl *Control : Form.Controls())
     Paint(*Control);
@@ -181,8 +181,12 @@ void TWaylandFormWindow::CaptionChanged(TButton &Button) { Accessible.NameChange
 void TWaylandFormWindow::ScaleChanged() {
   // As on a monitor of another DPI: laid out again, the picture stretched
   // anew; what was drawn on it goes, as it does when a window is repainted.
+  // The size the compositor gave stays the same in logical pixels.
   Form.ChangePixelsPerInch(PixelsPerInchAt(Scale120()));
-  Layout();
+  if (SizedByCompositor())
+    Layout(DeviceWidth(), DeviceHeight());
+  else
+    Layout(Form.Width(), Form.Height());
 }
 
 void TWaylandFormWindow::PointerPressed(int X, int Y) {
@@ -244,7 +248,7 @@ TWaylandFormWindow::TWaylandFormWindow(TFormRules &Form, const TFormDescription 
 }
 
 void TWaylandFormWindow::Show() {
-  Layout();
+  Layout(Form.Width(), Form.Height());
   MoveFocus(1); // the first control in tab order starts with the focus
   Map();
   Accessible.Open([this] { return Caption; });

@@ -25,9 +25,10 @@ public:
   void Show() override;
   bool Visible() override { return !Closed; }
 
-  // The image at the form's size, the alClient controls fitted to it, every
-  // control painted.
-  void Layout();
+  // The image at Width x Height device pixels, the controls laid out for it
+  // as the form's rule for a new client size says, every control painted:
+  // what the canvas wrote goes, as in a repaint.
+  void Layout(int Width, int Height);
   // Paints Button's face as it is now (its caption, pressed, focused) into
   // the image. What painting changes shows when the event that made the
   // change has been handled, in one commit with the rest.
@@ -47,6 +48,7 @@ public:
   TButton *Focused() const { return FFocused; }
 
   void ScaleChanged() override;
+  void Resized(int Width, int Height) override { Layout(Width, Height); }
   void PointerPressed(int X, int Y) override;
   void PointerReleased(int X, int Y) override;
   void KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) override;

@@ -54,7 +54,7 @@ struct TWindow::TBuffer {
 
 const std::vector<TWindow *> &TWindow::All() { return Windows; }
 
-TWindow::TWindow() {
+TWindow::TWindow(bool Sizeable) : FSizeable(Sizeable) {
   TDisplay &D = *Wayland();
   FSurface = wl_compositor_create_surface(D.Compositor);
   static constexpr wl_surface_listener SurfaceListener = [] {
@@ -137,10 +137,13 @@ bool TWindow::CreateFrame() {
   if (!FFrame)
     return false;
   L->libdecor_frame_set_app_id(FFrame, "tamborel");
-  // The form keeps the size it is laid out at: no resizing or full screen
-  // (CommitFrame makes the least and the most size the same).
-  L->libdecor_frame_unset_capabilities(
-      FFrame, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
+  // A sizeable window keeps every capability libdecor gives a frame: moving,
+  // resizing (and so maximising), minimising, full screen and closing. One
+  // that is not loses resizing and full screen, and CommitFrame makes its
+  // least and its most size the same.
+  if (!FSizeable)
+    L->libdecor_frame_unset_capabilities(
+        FFrame, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
   return true;
 }
 
@@ -291,12 +294,40 @@ TWindow::TBuffer *TWindow::FreeBuffer() {
   return FBuffers.back();
 }
 
-void TWindow::ShowChanges() {
+int TWindow::DeviceSize(int Logical) const { return static_cast<int>(std::lround(Logical * FScale120 / 120.0)); }
+
+int TWindow::LogicalSize(int Device) const { return static_cast<int>(std::lround(Device * 120.0 / FScale120)); }
+
+void TWindow::TakeSize(int Width, int Height, bool Fills) {
+  if (!FSizeable)
+    return;
+  if (Fills && !FFills)
+    FBefore = {LogicalSize(this->Width()), LogicalSize(this->Height())};
+  if (!Fills && FFills && (Width <= 0 || Height <= 0)) {
+    Width = FBefore.Width; // the compositor left the size to us: the one before
+    Height = FBefore.Height;
+  }
+  FFills = Fills;
+  if (Width <= 0 || Height <= 0)
+    return;
+  FGiven = {Width, Height};
+  if (DeviceSize(Width) != this->Width() || DeviceSize(Height) != this->Height())
+    Resized(DeviceSize(Width), DeviceSize(Height));
+}
+
+void TWindow::ShowChanges() { Show(nullptr); }
+
+void TWindow::Show(libdecor_configuration *Configuration) {
   if (!FMapped || FImage.Empty() || FImage.Changes().Empty())
     return;
   TBuffer *Buffer = FreeBuffer();
-  if (!Buffer)
-    return; // the changes wait for a buffer the compositor lets go
+  if (!Buffer) {
+    // The changes wait for a buffer the compositor lets go; a configure is
+    // answered now all the same, for the size the window has.
+    if (Configuration)
+      CommitFrame(Configuration);
+    return;
+  }
   FImage.Shown(Buffer->Copy);
   const bool Resized = FSizeChanged;
   if (FSizeChanged) {
@@ -316,8 +347,8 @@ void TWindow::ShowChanges() {
   wl_surface_damage_buffer(FSurface, Changes.Left, Changes.Top, Changes.Width, Changes.Height);
   // The frame goes round the new size; libdecor may commit the surface for
   // its parts, which must find the new buffer there already.
-  if (Resized && FFrame)
-    CommitFrame(nullptr);
+  if ((Resized || Configuration) && FFrame)
+    CommitFrame(Configuration);
   wl_surface_commit(FSurface);
 }
 
@@ -343,15 +374,26 @@ void TWindow::Configured(void *Data, xdg_surface *Surface, std::uint32_t Serial)
   auto &Self = *static_cast<TWindow *>(Data);
   xdg_surface_ack_configure(Surface, Serial);
   Self.FConfigured = true;
-  // A configure wants an answer: the picture as it is, committed again
-  // once the event is handled.
+  Self.TakeSize(Self.FAsked.Width, Self.FAsked.Height, Self.FAskedFills);
+  // A configure wants an answer: the picture at the size taken, committed
+  // once the event is handled, the ack with it.
   if (Self.FMapped)
     Self.Damage({0, 0, Self.Width(), Self.Height()});
 }
 
-// The size the compositor suggests is not taken: the window keeps the size
-// its form gives it.
-void TWindow::ToplevelConfigure(void *, xdg_toplevel *, std::int32_t, std::int32_t, wl_array *) {}
+// The size comes into effect with the xdg_surface's configure that follows.
+void TWindow::ToplevelConfigure(void *Data, xdg_toplevel *, std::int32_t Width, std::int32_t Height,
+                                wl_array *States) {
+  auto &Self = *static_cast<TWindow *>(Data);
+  Self.FAsked = {Width, Height};
+  Self.FAskedFills = false;
+  const auto *State = static_cast<const std::uint32_t *>(States->data);
+  for (std::size_t I = 0; I < States->size / sizeof *State; ++I)
+    Self.FAskedFills = Self.FAskedFills || State[I] == XDG_TOPLEVEL_STATE_MAXIMIZED ||
+                       State[I] == XDG_TOPLEVEL_STATE_FULLSCREEN || State[I] == XDG_TOPLEVEL_STATE_TILED_LEFT ||
+                       State[I] == XDG_TOPLEVEL_STATE_TILED_RIGHT || State[I] == XDG_TOPLEVEL_STATE_TILED_TOP ||
+                       State[I] == XDG_TOPLEVEL_STATE_TILED_BOTTOM;
+}
 
 void TWindow::ToplevelClose(void *Data, xdg_toplevel *) { static_cast<TWindow *>(Data)->CloseRequested(); }
 
@@ -365,20 +407,36 @@ void TWindow::CommitFrame(libdecor_configuration *Configuration) {
   const int Width = static_cast<int>(std::lround(this->Width() * 120.0 / FScale120));
   const int Height = static_cast<int>(std::lround(this->Height() * 120.0 / FScale120));
   TLibdecor &L = *Libdecor();
-  L.libdecor_frame_set_min_content_size(FFrame, Width, Height);
-  L.libdecor_frame_set_max_content_size(FFrame, Width, Height);
+  if (!FSizeable) {
+    L.libdecor_frame_set_min_content_size(FFrame, Width, Height);
+    L.libdecor_frame_set_max_content_size(FFrame, Width, Height);
+  }
   libdecor_state *State = L.libdecor_state_new(Width, Height);
   L.libdecor_frame_commit(FFrame, State, Configuration);
   L.libdecor_state_free(State);
 }
 
-// The size libdecor suggests is not taken either: the frame is told ours.
-void TWindow::FrameConfigure(libdecor_frame *, libdecor_configuration *Configuration, void *Data) {
+// The size libdecor passes on is taken as a toplevel's configure's is; once
+// mapped, the answer goes in the commit of the buffer of that size.
+void TWindow::FrameConfigure(libdecor_frame *Frame, libdecor_configuration *Configuration, void *Data) {
   auto &Self = *static_cast<TWindow *>(Data);
-  Self.CommitFrame(Configuration);
+  TLibdecor &L = *Libdecor();
+  int Width = 0, Height = 0;
+  if (!L.libdecor_configuration_get_content_size(Configuration, Frame, &Width, &Height))
+    Width = Height = 0;
+  libdecor_window_state State = LIBDECOR_WINDOW_STATE_NONE;
+  constexpr int Filling = LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN |
+                          LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
+                          LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM;
+  const bool Fills = L.libdecor_configuration_get_window_state(Configuration, &State) && (State & Filling) != 0;
+  Self.TakeSize(Width, Height, Fills);
   Self.FConfigured = true;
-  if (Self.FMapped)
-    Self.Damage({0, 0, Self.Width(), Self.Height()});
+  if (!Self.FMapped) {
+    Self.CommitFrame(Configuration);
+    return;
+  }
+  Self.Damage({0, 0, Self.Width(), Self.Height()});
+  Self.Show(Configuration);
 }
 
 void TWindow::FrameClose(libdecor_frame *, void *Data) { static_cast<TWindow *>(Data)->CloseRequested(); }

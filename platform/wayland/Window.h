@@ -15,6 +15,13 @@
 // (zxdg_decoration_manager_v1); elsewhere libdecor draws it, the surface
 // staying ours: libdecor is told the image's logical size and answers the
 // compositor's configures.
+//
+// The window takes the size each configure gives it (maximised, tiled, full
+// screen, or dragged by its edge): the image becomes that logical size in
+// device pixels, and the ack goes with the commit of a buffer of that size.
+// A configure of no size keeps the size, except when it ends a maximised,
+// tiled or full screen state: then the window takes again the size it had
+// before.
 
 #include "Display.h"
 #include "WindowImage.h"
@@ -48,7 +55,8 @@ inline constexpr std::uint32_t DeviceColour(TColor Color) {
 
 class TWindow : public TSurfaceEvents {
 public:
-  TWindow();
+  // A window that is not Sizeable keeps the size it gives itself (a message box).
+  explicit TWindow(bool Sizeable = true);
   virtual ~TWindow();
   TWindow(const TWindow &) = delete;
   TWindow &operator=(const TWindow &) = delete;
@@ -67,6 +75,11 @@ public:
 
   // The scale in 120ths: 120 is 1, 150 is 1.25.
   int Scale120() const { return FScale120; }
+  // Whether the compositor has given the window a size; DeviceWidth and
+  // DeviceHeight are it at the scale now (valid only when it has).
+  bool SizedByCompositor() const { return FGiven.Width > 0; }
+  int DeviceWidth() const { return DeviceSize(FGiven.Width); }
+  int DeviceHeight() const { return DeviceSize(FGiven.Height); }
 
   // The image, Width() x Height() device pixels; Resize clears it to Colour.
   int Width() const { return FImage.Width(); }
@@ -86,6 +99,9 @@ public:
 
   // What the window does about its events. Places are device pixels.
   virtual void ScaleChanged() {}
+  // The compositor gave the window another size, Width x Height device
+  // pixels: the window lays its image out at it (Resize) before it returns.
+  virtual void Resized(int, int) {}
   virtual void PointerPressed(int, int) {}
   virtual void PointerReleased(int, int) {}
   void KeyPressed(xkb_keysym_t, TKeyModifiers) override {}
@@ -120,6 +136,14 @@ private:
   TBuffer *FreeBuffer();
   // A surface length (the pointer's place) in device pixels.
   int DeviceLength(double Length) const;
+  // A logical size in device pixels, and the image's side in logical ones.
+  int DeviceSize(int Logical) const;
+  int LogicalSize(int Device) const;
+  // A configure's size in logical pixels (0 x 0: none), and whether it
+  // maximises, tiles or fills the screen: the window takes it (see above).
+  void TakeSize(int Width, int Height, bool Fills);
+  // ShowChanges, answering libdecor's Configuration (if any) in the same commit.
+  void Show(libdecor_configuration *Configuration);
 
   wl_surface *FSurface = nullptr;
   xdg_surface *FXdgSurface = nullptr;
@@ -136,6 +160,15 @@ private:
   TWindowImage FImage;
   int FScale120 = 120;
   bool FScaleKnown = false; // the compositor has said which scale it prefers
+  bool FSizeable;
   bool FConfigured = false, FMapped = false;
   bool FSizeChanged = true;
+  // Logical sizes: what the last toplevel configure asked, what the
+  // compositor gave last (0 x 0: none yet, the form's), and the size before
+  // the window was maximised, tiled or made full screen.
+  struct TLogicalSize {
+    int Width = 0, Height = 0;
+  };
+  TLogicalSize FAsked, FGiven, FBefore;
+  bool FAskedFills = false, FFills = false;
 };
