@@ -429,6 +429,11 @@ void TWindow::FrameConfigure(libdecor_frame *Frame, libdecor_configuration *Conf
                           LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
                           LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM;
   const bool Fills = L.libdecor_configuration_get_window_state(Configuration, &State) && (State & Filling) != 0;
+  // Leaving a maximised or full screen state, libdecor 0.1 takes its title
+  // bar off the size only when the frame shows it already, which it does not
+  // yet: the window takes the size it had before instead.
+  if (Self.FFills && !Fills)
+    Width = Height = 0;
   Self.TakeSize(Width, Height, Fills);
   Self.FConfigured = true;
   if (!Self.FMapped) {
