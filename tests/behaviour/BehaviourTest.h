@@ -147,6 +147,12 @@ protected:
   [[nodiscard]] bool GiveKeyboard() { return Click(Width - 10, 10); }
   // The close box's request, as the window's frame sends it.
   [[nodiscard]] bool RequestClose();
+  // Writes Expected (unless empty) and Actual into a folder named after the
+  // test, once a test.
+  void WriteInspectionImages(const TPicture &Expected, const TPicture &Actual);
+  // Runs Input, the user's through the server; a server that cannot give it
+  // skips the test (false), and one that fails fails it.
+  [[nodiscard]] bool Try(const std::function<void()> &Input);
 
   // Expects the program to end within Timeout with exit code 0, having
   // printed nothing.
@@ -172,10 +178,7 @@ protected:
 
 private:
   void LayOut(int ClientWidth, int ClientHeight, const TRect &Button1, const TRect &Button2);
-  // Runs Input; a server that cannot give it skips the test.
-  bool Try(const std::function<void()> &Input);
   bool ImagesWritten = false;
-  void WriteInspectionImages(const TPicture &Expected, const TPicture &Actual);
 };
 
 class TBehaviourTest : public TServerTest, public ::testing::WithParamInterface<TServerCase> {

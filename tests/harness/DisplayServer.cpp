@@ -41,3 +41,18 @@ void TDisplayServer::PressKey(TKey Key) {
 void TDisplayServer::Tap(int, int) { throw TCannot("the tests have no touch screen on this server"); }
 
 void TDisplayServer::CloseWindowOf(pid_t) { throw TCannot("the tests cannot close a window from outside on this server"); }
+
+void TDisplayServer::ResizeWindowOf(pid_t, int, int) { throw TCannot("the tests cannot resize a window on this server"); }
+void TDisplayServer::MaximiseWindowOf(pid_t) { throw TCannot("the tests cannot maximise a window on this server"); }
+void TDisplayServer::FullScreenWindowOf(pid_t) {
+  throw TCannot("the tests cannot make a window full screen on this server");
+}
+void TDisplayServer::RestoreWindowOf(pid_t) { throw TCannot("the tests cannot restore a window on this server"); }
+std::optional<TWindowPlace> TDisplayServer::PlaceOfWindowOf(pid_t) {
+  throw TCannot("this server does not tell where a window is");
+}
+
+TRect TDisplayServer::WorkArea() {
+  const TPicture Output = Screenshot();
+  return {0, 0, Output.Width, Output.Height};
+}

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ unsigned LinuxKeyCode(TKey Key);
 // window from outside): the test that needs it is skipped with this reason.
 struct TCannot : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// A window's frame and its client area on the output, in device pixels.
+struct TWindowPlace {
+  TRect Frame, Client;
 };
 
 class TDisplayServer {
@@ -63,6 +69,24 @@ public:
   // Asks the window of process Pid to close, as the close box in its frame
   // does.
   virtual void CloseWindowOf(pid_t Pid);
+
+  // What the user does to size the window of process Pid, through the
+  // server's own means: its client area made Width x Height device pixels
+  // (a drag on its edge), maximised (where the server has no such state,
+  // what comes nearest: tiled alone), full screen, and back from either to
+  // the size before. Each throws TCannot where the server cannot.
+  virtual void ResizeWindowOf(pid_t Pid, int Width, int Height);
+  virtual void MaximiseWindowOf(pid_t Pid);
+  virtual void FullScreenWindowOf(pid_t Pid);
+  virtual void RestoreWindowOf(pid_t Pid);
+  // Where the server has the window of Pid now, in device pixels on the
+  // output: its frame, and the client area inside it; none while it has no
+  // such window. A server that holds an X server for X programs may leave
+  // this to the X server's own account (TCannot).
+  virtual std::optional<TWindowPlace> PlaceOfWindowOf(pid_t Pid);
+  // What a maximised window fills, in device pixels: the output less what
+  // the desktop keeps for itself.
+  virtual TRect WorkArea();
 
   // What the server (and what it started) has printed.
   virtual std::string Log() const = 0;

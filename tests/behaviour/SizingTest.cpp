@@ -1,0 +1,220 @@
+// What the user does to the window's size, through the server's own means: a
+// drag on its edge to a larger and a smaller size, maximising (or tiling)
+// and restoring, full screen and back. At every size the client area is
+// the size the server gives it and shows the photograph stretched over it by
+// the rule, the buttons where the design puts them from its top-left
+// corner, and the drawing code's pixels at their own places: a repaint for
+// the new size wipes the line, the next click draws it again where it was,
+// and the animation's ticks go on whole.
+
+#include "BehaviourTest.h"
+#include "MainWindow.h"
+#include "ProgramUnderTest.h"
+#include "XSession.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+class TSizing : public TBehaviourTest {
+protected:
+  // Our connection goes before the X server does.
+  void TearDown() override {
+    X.reset();
+    TBehaviourTest::TearDown();
+  }
+
+  // Where the server has the window now: on X as the X server has it,
+  // elsewhere as the compositor says.
+  std::optional<TWindowPlace> Place() {
+    if (Server->XDisplay().empty())
+      return Server->PlaceOfWindowOf(Program->Pid());
+    if (!X) {
+      X.emplace(Server->XDisplay(), StartTimeout);
+      X->SearchFrames(true);
+    }
+    const std::optional<TTamborelWindow> Window = WaitForProgramWindow(*X, 0ms);
+    if (!Window)
+      return std::nullopt;
+    // The buttons as X has them: where the design puts them, at every size.
+    if (Window->Button1 != OneStep || Window->Button2 != StartStop)
+      return std::nullopt;
+    const TRect Frame = X->WindowManagerRuns() ? X->OuterArea(Window->Id).value_or(Window->Outer) : Window->Outer;
+    return TWindowPlace{Frame, Window->Client};
+  }
+
+  // Runs the user's Action on the server: false, the test skipped, where
+  // the server cannot.
+  [[nodiscard]] bool Do(void (TDisplayServer::*Action)(pid_t)) { return Try([&] { (*Server.*Action)(Program->Pid()); }); }
+  [[nodiscard]] bool ResizeTo(int NewWidth, int NewHeight) {
+    return Try([&] { Server->ResizeWindowOf(Program->Pid(), NewWidth, NewHeight); });
+  }
+
+  // A size in device pixels that is a whole number of logical pixels at
+  // every scale the tests use: Logical (a multiple of 4) times the scale.
+  int Device(int Logical) const { return static_cast<int>(std::lround(Logical * Server->Scale())); }
+
+  // Waits until the server has the window's client area Fits (its place and
+  // the frame's) and it shows there one of Expected(Width, Height) outside
+  // the buttons; the fixture's client area is then that one, and so is its
+  // Background. A failure names the place and writes what it saw.
+  ::testing::AssertionResult Settles(const std::function<bool(const TWindowPlace &)> &Fits, const std::string &What,
+                                     const std::function<std::vector<TPicture>(int, int)> &Expected = {}) {
+    std::optional<TWindowPlace> Last;
+    std::optional<TPicture> Shown;
+    std::vector<TPicture> Pictures;
+    std::string Failure;
+    bool Shows = false;
+    const bool Met = ::WaitFor(
+        [&] {
+          if (!Program->Running())
+            return true;
+          try {
+            Last = Place();
+            if (!Last || !Fits(*Last))
+              return false;
+            const TRect &C = Last->Client;
+            if (C.Width != Width || C.Height != Height || Pictures.empty()) {
+              Width = C.Width;
+              Height = C.Height;
+              Background = StretchedPicture(Width, Height);
+              Pictures = Expected ? Expected(Width, Height) : std::vector<TPicture>{Background};
+            }
+            const TPicture Screen = Server->Screenshot();
+            if (C.Left < 0 || C.Top < 0 || C.Left + C.Width > Screen.Width || C.Top + C.Height > Screen.Height) {
+              Failure = "the client area reaches past the screen";
+              return false;
+            }
+            At = {C.Left, C.Top};
+            Shown = Crop(Screen, C);
+            for (const TPicture &Picture : Pictures)
+              if (SameOutside(Picture, *Shown, Buttons))
+                return Shows = true;
+            return false;
+          } catch (const TCannot &Reason) {
+            throw;
+          } catch (const std::runtime_error &Error) {
+            Failure = Error.what(); // a look may fail while the window changes: the wait goes on
+            return false;
+          }
+        },
+        ChangeTimeout);
+    if (!Program->Running())
+      return ::testing::AssertionFailure() << "the program ended, exit status " << Program->ExitStatus().value_or(-1)
+                                           << ", waiting for " << What;
+    if (Met && Shows)
+      return ::testing::AssertionSuccess();
+    std::ostringstream Why;
+    Why << "timed out after " << ChangeTimeout.count() << " ms waiting for " << What << "; the server has ";
+    if (Last)
+      Why << "the frame at " << Last->Frame << " and the client area at " << Last->Client;
+    else
+      Why << "no window";
+    if (Shown && !Pictures.empty() && Shown->Width == Pictures.front().Width &&
+        Shown->Height == Pictures.front().Height) {
+      Why << "; " << DescribeDifferences(Pictures.front(), *Shown, Buttons);
+      WriteInspectionImages(Pictures.front(), *Shown);
+    }
+    return ::testing::AssertionFailure() << Why.str() << (Failure.empty() ? "" : "; " + Failure);
+  }
+
+  // Maximised: the frame covers Work (some window managers put its sides
+  // past the screen's edges) and the client area lies within it.
+  static std::function<bool(const TWindowPlace &)> Fills(const TRect &Work) {
+    return [Work](const TWindowPlace &P) {
+      const auto Inside = [](const TRect &In, const TRect &Out) {
+        return In.Left >= Out.Left && In.Top >= Out.Top && In.Left + In.Width <= Out.Left + Out.Width &&
+               In.Top + In.Height <= Out.Top + Out.Height;
+      };
+      return Inside(Work, P.Frame) && Inside(P.Client, Work);
+    };
+  }
+
+  // The client area's size is Width x Height.
+  static std::function<bool(const TWindowPlace &)> SizeIs(int W, int H) {
+    return [W, H](const TWindowPlace &P) { return P.Client.Width == W && P.Client.Height == H; };
+  }
+
+  // The frames of every tick over the photograph stretched to Width x Height.
+  std::function<std::vector<TPicture>(int, int)> Ticks() {
+    return [this](int W, int H) { return TickFrames(StretchedPicture(W, H), Buttons); };
+  }
+
+  // The buttons' faces as they are now.
+  std::vector<TPicture> Faces() { return {Face(OneStep), Face(StartStop)}; }
+
+private:
+  std::optional<TXSession> X;
+};
+
+TEST_P(TSizing, ALargerAndASmallerSizeStretchThePictureAndKeepTheLineAndTheButtonsInPlace) {
+  const struct {
+    const char *Name;
+    int Width, Height; // logical pixels: whole at every scale
+  } Sizes[] = {{"larger", 600, 500}, {"smaller", 520, 452}}; // on every screen, the buttons inside either
+  int Click = 0; // the line's phase goes on from click to click, at any size
+  for (const auto &Size : Sizes) {
+    SCOPED_TRACE(Size.Name);
+    if (!ClickMiddle(OneStep))
+      return;
+    ASSERT_TRUE(Shows(With(Background, OneStepWrites(Click++)))) << "the line before";
+    const std::vector<TPicture> FacesBefore = Faces();
+    // The repaint for the new size wipes the line: the picture alone.
+    const int W = Device(Size.Width), H = Device(Size.Height);
+    if (!ResizeTo(W, H))
+      return;
+    ASSERT_TRUE(Settles(SizeIs(W, H), std::string("the ") + Size.Name + " size"));
+    EXPECT_TRUE(Faces() == FacesBefore) << "the buttons' faces, at their places from the top left";
+    // The next click's line at the same pixels, as far as the window reaches.
+    if (!ClickMiddle(OneStep))
+      return;
+    ASSERT_TRUE(Shows(With(Background, OneStepWrites(Click++)))) << "the line after";
+  }
+}
+
+TEST_P(TSizing, MaximisedItFillsTheWorkAreaAndRestoredItTakesItsSizeAgain) {
+  const int FirstWidth = Width, FirstHeight = Height;
+  const std::vector<TPicture> FacesAtFirst = Faces();
+  TRect Work;
+  try {
+    Work = Server->WorkArea();
+  } catch (const std::exception &Error) {
+    FAIL() << Error.what();
+  }
+  if (!Do(&TDisplayServer::MaximiseWindowOf))
+    return;
+  ASSERT_TRUE(Settles(Fills(Work), "the frame over the work area"));
+  EXPECT_GT(Width * Height, FirstWidth * FirstHeight);
+  EXPECT_TRUE(Faces() == FacesAtFirst) << "the buttons' faces, at their places from the top left";
+  // The figures at their own pixels over the picture at the new size.
+  if (!ClickMiddle(StartStop))
+    return;
+  ASSERT_TRUE(Settles(Fills(Work), "a tick, maximised", Ticks()));
+  if (!Do(&TDisplayServer::RestoreWindowOf))
+    return;
+  ASSERT_TRUE(Settles(SizeIs(FirstWidth, FirstHeight), "the size before, restored", Ticks()));
+}
+
+TEST_P(TSizing, FullScreenItFillsTheOutputAndRestoredItTakesItsSizeAgain) {
+  const int FirstWidth = Width, FirstHeight = Height;
+  const std::vector<TPicture> FacesAtFirst = Faces();
+  TPicture Output;
+  try {
+    Output = Server->Screenshot();
+  } catch (const std::exception &Error) {
+    FAIL() << Error.what();
+  }
+  const TRect Whole{0, 0, Output.Width, Output.Height};
+  if (!Do(&TDisplayServer::FullScreenWindowOf))
+    return;
+  ASSERT_TRUE(Settles([&](const TWindowPlace &P) { return P.Client == Whole; }, "the client area over the output"));
+  EXPECT_TRUE(Faces() == FacesAtFirst) << "the buttons' faces, at their places from the top left";
+  if (!Do(&TDisplayServer::RestoreWindowOf))
+    return;
+  ASSERT_TRUE(Settles(SizeIs(FirstWidth, FirstHeight), "the size before, restored"));
+}
+
+TAMBOREL_ON_EVERY_SERVER(TSizing);
+
+} // namespace
