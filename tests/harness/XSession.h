@@ -104,6 +104,11 @@ public:
   std::optional<TRect> OuterArea(unsigned long Window);
   std::vector<long> FrameExtents(unsigned long Window);
   void RequestClose(unsigned long Window);
+  // Asks it to turn Window's states First and Second (_NET_WM_STATE_...)
+  // on or off, as its frame's buttons do; the area it keeps for windows
+  // (_NET_WORKAREA's first), the whole screen when it says none.
+  void ChangeState(unsigned long Window, bool On, const char *First, const char *Second = nullptr);
+  TRect WorkArea();
   // Whether a window manager has taken Window in, in words for a failure's
   // message: its parent, its WM_STATE, and the manager's client list.
   std::string ManagedState(unsigned long Window);
@@ -111,6 +116,7 @@ public:
   // What a window manager would do.
   void CloseWindow(unsigned long Window); // WM_DELETE_WINDOW, as for the close box
   void MoveResizeWindow(unsigned long Window, const TRect &Area);
+  void ResizeWindow(unsigned long Window, int Width, int Height);
   void MapWindow(unsigned long Window);
   void UnmapWindow(unsigned long Window); // with no window manager, iconifying is unmapping
   void DestroyWindow(unsigned long Window);

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -129,4 +130,20 @@ std::string TXSession::ManagedState(unsigned long Window) {
 void TXSession::RequestClose(unsigned long Window) {
   // From a pager or a person's tool (2), as a close box is.
   SendMessage(Root(), Window, "_NET_CLOSE_WINDOW", {CurrentTime, 2}, ToWindowManager);
+}
+
+void TXSession::ChangeState(unsigned long Window, bool On, const char *First, const char *Second) {
+  const auto State = [this](const char *Name) {
+    return Name ? static_cast<long>(XInternAtom(X, (std::string("_NET_WM_STATE_") + Name).c_str(), False)) : 0L;
+  };
+  // 1 adds, 0 removes; from a pager or a person's tool (2).
+  SendMessage(Root(), Window, "_NET_WM_STATE", {On ? 1 : 0, State(First), State(Second), 2}, ToWindowManager);
+}
+
+TRect TXSession::WorkArea() {
+  const std::vector<long> Area = PropertyItems(X, Root(), "_NET_WORKAREA", XA_CARDINAL, 4);
+  if (Area.size() == 4)
+    return {int(Area[0]), int(Area[1]), int(Area[2]), int(Area[3])};
+  const std::optional<TWindowInfo> Screen = Info(Root());
+  return Screen ? Screen->Area : TRect{};
 }

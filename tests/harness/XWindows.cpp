@@ -116,6 +116,11 @@ void TXSession::MoveResizeWindow(unsigned long Window, const TRect &Area) {
   XSync(X, False);
 }
 
+void TXSession::ResizeWindow(unsigned long Window, int Width, int Height) {
+  XResizeWindow(X, Window, static_cast<unsigned>(Width), static_cast<unsigned>(Height));
+  XSync(X, False);
+}
+
 void TXSession::MapWindow(unsigned long Window) {
   XMapWindow(X, Window);
   XSync(X, False);

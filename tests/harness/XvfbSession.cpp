@@ -55,6 +55,36 @@ void TXvfbSession::Release() { Session.Release(); }
 void TXvfbSession::KeyDown(TKey Key) { Session.KeyDown(KeySym(Key)); }
 void TXvfbSession::KeyUp(TKey Key) { Session.KeyUp(KeySym(Key)); }
 
+unsigned long TXvfbSession::Window() {
+  const std::optional<unsigned long> Found = Session.FindWindow("Tamborel");
+  if (!Found)
+    throw std::runtime_error("no window \"Tamborel\"");
+  return *Found;
+}
+
+void TXvfbSession::NeedManager(const char *What) {
+  if (!Manager)
+    throw TCannot(std::string("no window manager runs to ") + What + " a window");
+}
+
+void TXvfbSession::ResizeWindowOf(pid_t, int Width, int Height) { Session.ResizeWindow(Window(), Width, Height); }
+
+void TXvfbSession::MaximiseWindowOf(pid_t) {
+  NeedManager("maximise");
+  Session.ChangeState(Window(), true, "MAXIMIZED_VERT", "MAXIMIZED_HORZ");
+}
+
+void TXvfbSession::FullScreenWindowOf(pid_t) {
+  NeedManager("make full screen");
+  Session.ChangeState(Window(), true, "FULLSCREEN");
+}
+
+void TXvfbSession::RestoreWindowOf(pid_t) {
+  NeedManager("restore");
+  Session.ChangeState(Window(), false, "FULLSCREEN");
+  Session.ChangeState(Window(), false, "MAXIMIZED_VERT", "MAXIMIZED_HORZ");
+}
+
 void TXvfbSession::CloseWindowOf(pid_t) {
   const std::optional<unsigned long> Window = Session.FindWindow("Tamborel");
   if (!Window)

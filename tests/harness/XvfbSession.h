@@ -36,6 +36,15 @@ public:
   // The close box's request for the window "Tamborel": through the window
   // manager when there is one (_NET_CLOSE_WINDOW), else WM_DELETE_WINDOW.
   void CloseWindowOf(pid_t Pid) override;
+  // The window "Tamborel" sized as its client asks (XResizeWindow, which a
+  // window manager takes as a request), and through the window manager's
+  // states (_NET_WM_STATE) where there is one. Its place is the X server's
+  // to tell (PlaceOfWindowOf is not here).
+  void ResizeWindowOf(pid_t Pid, int Width, int Height) override;
+  void MaximiseWindowOf(pid_t Pid) override;
+  void FullScreenWindowOf(pid_t Pid) override;
+  void RestoreWindowOf(pid_t Pid) override;
+  TRect WorkArea() override { return Session.WorkArea(); }
   std::string Log() const override;
 
   TXServer &XServer() { return Server; }
@@ -46,5 +55,7 @@ private:
   std::pair<int, int> Pointer{0, 0}; // where MovePointer put it
   TXServer Server;
   TXSession Session;
+  unsigned long Window(); // "Tamborel"; throws when there is none
+  void NeedManager(const char *What);
   std::unique_ptr<TXWindowManagerProcess> Manager; // the one asked for, if any
 };
