@@ -1,6 +1,7 @@
 #include "KWinSession.h"
 
 #include "KWinClient.h"
+#include "KWinScripts.h"
 #include "PrivateFolder.h"
 
 #include <X11/Xlib.h>
@@ -83,6 +84,12 @@ void TKWinSession::PrepareFolder(const TKWinSessionOptions &Options) {
   // the output's device pixels to scale themselves.
   std::ofstream(Folder / "config" / "kdeglobals") << "[KScreen]\n"
                                                      "XwaylandClientsScale=false\n";
+  // Maximised windows without their title bar, a setting of KWin's desktop:
+  // at a scale of 1.5 the title bar is 56 device pixels, and KWin gives a
+  // maximised window below it the rest of the output's logical height, a
+  // size of no whole number of device pixels, which it shows resampled.
+  std::ofstream(Folder / "config" / "kwinrc") << "[Windows]\n"
+                                                 "BorderlessMaximizedWindows=true\n";
 }
 
 void TKWinSession::StartHost(const TKWinSessionOptions &Options) {
@@ -126,6 +133,8 @@ void TKWinSession::StartKWin(const TKWinSessionOptions &Options) {
                         "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
                         "KWIN_COMPOSE=Q",
                         "KDE_DEBUG=1",
+                        // What the tests' scripts print (KWinScripts.h).
+                        "QT_LOGGING_RULES=js.debug=true;kwin_scripting.debug=true",
                         "NO_AT_BRIDGE=1",
                         "QT_QPA_PLATFORM",
                         "DISPLAY",
@@ -206,6 +215,65 @@ void TKWinSession::SetScale(double Scale) {
   FScale = Scale;
 }
 
+TKWinScripts &TKWinSession::Scripting() {
+  if (!Scripts)
+    Scripts = std::make_unique<TKWinScripts>(Bus->Address(), Folder, [this] { return KWin->Stderr(); });
+  return *Scripts;
+}
+
+std::string TKWinSession::RunOn(pid_t Pid, const std::string &Body) {
+  const std::string Answer = Scripting().RunOn(Pid, Body + "\nanswer('done');");
+  if (Answer == "none")
+    throw std::runtime_error("KWin has no window of process " + std::to_string(Pid));
+  return Answer;
+}
+
+void TKWinSession::ResizeWindowOf(pid_t Pid, int Width, int Height) {
+  if (!FXDisplay.empty()) {
+    // KWin's account of an X window's surface is its frame's.
+    if (!XView) {
+      XView = std::make_unique<TXSession>(FXDisplay);
+      XView->SearchFrames(true);
+    }
+    const std::optional<unsigned long> Window = XView->FindWindow("Tamborel");
+    if (!Window)
+      throw std::runtime_error("no window \"Tamborel\" on XWayland");
+    XView->ResizeWindow(*Window, Width, Height);
+    return;
+  }
+  // The frame's size is the client area's and the frame's sides; the client
+  // area is the surface's, in logical pixels.
+  std::ostringstream Body;
+  Body << "var f = w.frameGeometry, b = w.bufferGeometry;\n"
+       << "w.frameGeometry = {x: f.x, y: f.y, width: " << Width / FScale << " + f.width - b.width, height: "
+       << Height / FScale << " + f.height - b.height};";
+  RunOn(Pid, Body.str());
+}
+
+void TKWinSession::MaximiseWindowOf(pid_t Pid) { RunOn(Pid, "w.setMaximize(true, true);"); }
+void TKWinSession::FullScreenWindowOf(pid_t Pid) { RunOn(Pid, "w.fullScreen = true;"); }
+void TKWinSession::RestoreWindowOf(pid_t Pid) { RunOn(Pid, "w.fullScreen = false; w.setMaximize(false, false);"); }
+
+std::optional<TWindowPlace> TKWinSession::PlaceOfWindowOf(pid_t Pid) {
+  if (!FXDisplay.empty())
+    throw TCannot("XWayland has the place of an X window");
+  const std::string Answer = Scripting().RunOn(Pid, "var f = w.frameGeometry, b = w.bufferGeometry;\n"
+                                                    "answer(f.x, f.y, f.width, f.height, b.x, b.y, b.width, b.height);");
+  std::istringstream In(Answer);
+  double Read[8];
+  for (double &Value : Read)
+    if (!(In >> Value))
+      return std::nullopt;
+  const auto Device = [this](double Logical) { return static_cast<int>(std::lround(Logical * FScale)); };
+  return TWindowPlace{{Device(Read[0]), Device(Read[1]), Device(Read[2]), Device(Read[3])},
+                      {Device(Read[4]), Device(Read[5]), Device(Read[6]), Device(Read[7])}};
+}
+
+TRect TKWinSession::WorkArea() {
+  const TPicture Output = Screenshot();
+  return {0, 0, Output.Width, Output.Height};
+}
+
 std::optional<TClock::time_point> TKWinSession::WaitForWindowOf(pid_t Pid, TDuration Timeout) {
   return Client->WaitForWindowOf(Pid, Timeout);
 }
@@ -218,6 +286,8 @@ std::string TKWinSession::Log() const {
 
 std::vector<pid_t> TKWinSession::Stop() {
   std::vector<pid_t> Left;
+  Scripts.reset();
+  XView.reset();
   Client.reset();
   if (KWin) {
     // What KWin started (XWayland, the announcement), found before KWin

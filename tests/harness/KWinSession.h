@@ -41,6 +41,7 @@ struct TKWinSessionOptions {
 };
 
 class TKWinClient;
+class TKWinScripts;
 
 class TKWinSession : public TDisplayServer {
 public:
@@ -78,6 +79,16 @@ public:
   void Tap(int X, int Y) override;
   // Asks KWin to close the window of Pid, as its title bar's close button does.
   void CloseWindowOf(pid_t Pid) override;
+  // Sizing through KWin's scripting (KWinScripts.h), as its frame's buttons
+  // and edges do; with XWayland, an X window's size through the X server, as
+  // its client asks for one, and its place is the X server's to tell.
+  void ResizeWindowOf(pid_t Pid, int Width, int Height) override;
+  void MaximiseWindowOf(pid_t Pid) override;
+  void FullScreenWindowOf(pid_t Pid) override;
+  void RestoreWindowOf(pid_t Pid) override;
+  std::optional<TWindowPlace> PlaceOfWindowOf(pid_t Pid) override;
+  // The whole output: the session has no panels.
+  TRect WorkArea() override;
 
   // Gives the output another scale, as the desktop's display settings do;
   // throws when KWin refuses.
@@ -117,4 +128,10 @@ private:
   unsigned long OutputWindow = 0;
   std::unique_ptr<TProcess> KWin;
   std::unique_ptr<TKWinClient> Client; // ours: the input, the output's settings, the window list
+  std::unique_ptr<TKWinScripts> Scripts; // made at the first use
+  std::unique_ptr<TXSession> XView;      // on XWayland, made at the first use
+  TKWinScripts &Scripting();
+  // Runs Body on the window of Pid (TKWinScripts::RunOn); throws when KWin
+  // has none.
+  std::string RunOn(pid_t Pid, const std::string &Body);
 };
