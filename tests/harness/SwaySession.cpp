@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -90,6 +91,9 @@ void TSwaySession::Start(TDuration Timeout) {
            << "default_border none\n"
            << "default_floating_border none\n"
            << "for_window [app_id=\"tamborel\"] floating enable\n"
+           // The cursor it draws into the output goes once the pointer rests:
+           // a window over the whole output leaves it nowhere else to go.
+           << "seat * hide_cursor 100\n"
            << "xwayland disable\n";
   }
   std::vector<std::string> Command = {"/usr/bin/sway", "-c", (Folder.Path() / "config").string()};
@@ -166,6 +170,52 @@ std::vector<std::string> TSwaySession::Environment() const {
   // An absolute WAYLAND_DISPLAY: the client's runtime folder may be any.
   return {"WAYLAND_DISPLAY=" + ClientSocket(Folder).string(), "XDG_RUNTIME_DIR=" + Folder.Path().string(), "DISPLAY",
           "XDG_SESSION_TYPE"};
+}
+
+std::string TSwaySession::Message(const std::vector<std::string> &Arguments) {
+  std::vector<std::string> All{"-s", EntryLike(Folder, "sway-ipc.", ".sock").string()};
+  All.insert(All.end(), Arguments.begin(), Arguments.end());
+  TProcess Sent("/usr/bin/swaymsg", All);
+  if (Sent.WaitForExit(30s) != 0)
+    throw std::runtime_error("swaymsg failed: " + Sent.Stdout() + Sent.Stderr());
+  return Sent.Stdout();
+}
+
+void TSwaySession::Command(pid_t Pid, const std::string &What) {
+  Message({"[pid=" + std::to_string(Pid) + "] " + What});
+}
+
+void TSwaySession::ResizeWindowOf(pid_t Pid, int Width, int Height) {
+  Command(Pid, "resize set width " + std::to_string(Width / FScale) + " px height " + std::to_string(Height / FScale) +
+                   " px");
+}
+
+void TSwaySession::MaximiseWindowOf(pid_t Pid) { Command(Pid, "floating disable"); }
+void TSwaySession::FullScreenWindowOf(pid_t Pid) { Command(Pid, "fullscreen enable"); }
+void TSwaySession::RestoreWindowOf(pid_t Pid) { Command(Pid, "fullscreen disable, floating enable"); }
+
+std::optional<TWindowPlace> TSwaySession::PlaceOfWindowOf(pid_t Pid) {
+  const std::filesystem::path Tree = ShotFolder.Path() / "tree.json";
+  {
+    std::ofstream(Tree) << Message({"-r", "-t", "get_tree"});
+  }
+  // The container's place on the output, and the window's inside it.
+  TProcess Query("/usr/bin/jq", {"-r",
+                                 ".. | objects | select(.pid? == " + std::to_string(Pid) +
+                                     ") | \"\\(.rect.x) \\(.rect.y) \\(.rect.width) \\(.rect.height) "
+                                     "\\(.window_rect.x) \\(.window_rect.y) \\(.window_rect.width) "
+                                     "\\(.window_rect.height)\"",
+                                 Tree.string()});
+  if (Query.WaitForExit(30s) != 0)
+    throw std::runtime_error("jq could not read sway's tree: " + Query.Stderr());
+  std::istringstream In(Query.Stdout());
+  int R[8];
+  for (int &Value : R)
+    if (!(In >> Value))
+      return std::nullopt;
+  const int S = FScale;
+  return TWindowPlace{{R[0] * S, R[1] * S, R[2] * S, R[3] * S},
+                      {(R[0] + R[4]) * S, (R[1] + R[5]) * S, R[6] * S, R[7] * S}};
 }
 
 std::string TSwaySession::Log() const { return Session ? Session->Stdout() + Session->Stderr() : ""; }

@@ -36,9 +36,22 @@ public:
   void Press() override;
   void Release() override;
 
+  // Sizing through sway's own commands (swaymsg), in logical pixels: a
+  // floating window set to a size, tiled (alone on the output: sway's
+  // nearest to maximised), full screen, and floating again at its own size.
+  void ResizeWindowOf(pid_t Pid, int Width, int Height) override;
+  void MaximiseWindowOf(pid_t Pid) override;
+  void FullScreenWindowOf(pid_t Pid) override;
+  void RestoreWindowOf(pid_t Pid) override;
+  // From sway's window tree, read through jq.
+  std::optional<TWindowPlace> PlaceOfWindowOf(pid_t Pid) override;
+
   std::string Log() const override;
 
 private:
+  // Runs swaymsg with Arguments; what it printed, or throws when it fails.
+  std::string Message(const std::vector<std::string> &Arguments);
+  void Command(pid_t Pid, const std::string &What);
   void Start(TDuration Timeout);
   void Close();
   void Flush();
