@@ -192,6 +192,42 @@ std::optional<TRect> TGnomeSession::FrameOf(pid_t Pid) {
   return TRect{Device((*Frame)[0]), Device((*Frame)[1]), Device((*Frame)[2]), Device((*Frame)[3])};
 }
 
+void TGnomeSession::ResizeWindowOf(pid_t Pid, int Width, int Height) {
+  // The frame is the title bar and the client area: it grows by what the
+  // client area grows by. A user's resize (true), in the stage's units.
+  std::ostringstream Action;
+  Action << "(f => (b => w.move_resize_frame(true, f.x, f.y, f.width - b.width + " << Width / PointerUnit
+         << ", f.height - b.height + " << Height / PointerUnit << "))(w.get_buffer_rect()))(w.get_frame_rect())";
+  Client->OnWindowOf(Pid, Action.str());
+}
+
+// Both directions (Meta.MaximizeFlags.BOTH).
+void TGnomeSession::MaximiseWindowOf(pid_t Pid) { Client->OnWindowOf(Pid, "w.maximize(3)"); }
+void TGnomeSession::FullScreenWindowOf(pid_t Pid) { Client->OnWindowOf(Pid, "w.make_fullscreen()"); }
+void TGnomeSession::RestoreWindowOf(pid_t Pid) {
+  Client->OnWindowOf(Pid, "(w.is_fullscreen() && w.unmake_fullscreen(), w.get_maximized() && w.unmaximize(3))");
+}
+
+std::optional<TWindowPlace> TGnomeSession::PlaceOfWindowOf(pid_t Pid) {
+  std::string Numbers =
+      Client->OnWindowOf(Pid, "[w.get_frame_rect(), w.get_buffer_rect()].map(r => [r.x, r.y, r.width, r.height])");
+  std::replace_if(Numbers.begin(), Numbers.end(), [](char C) { return C == '[' || C == ']' || C == ','; }, ' ');
+  std::istringstream In(Numbers);
+  double R[8];
+  for (double &Value : R)
+    if (!(In >> Value))
+      return std::nullopt;
+  const auto Device = [&](double Units) { return static_cast<int>(std::lround(Units * PointerUnit)); };
+  return TWindowPlace{{Device(R[0]), Device(R[1]), Device(R[2]), Device(R[3])},
+                      {Device(R[4]), Device(R[5]), Device(R[6]), Device(R[7])}};
+}
+
+TRect TGnomeSession::WorkArea() {
+  const std::vector<double> Area = Client->WorkArea();
+  const auto Device = [&](double Units) { return static_cast<int>(std::lround(Units * PointerUnit)); };
+  return {Device(Area[0]), Device(Area[1]), Device(Area[2]), Device(Area[3])};
+}
+
 std::string TGnomeSession::Log() const { return Shell ? Shell->Stdout() + Shell->Stderr() : FLog; }
 
 std::vector<pid_t> TGnomeSession::Stop() {

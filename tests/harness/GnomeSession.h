@@ -64,6 +64,16 @@ public:
   void KeyDown(TKey Key) override;
   void KeyUp(TKey Key) override;
   void CloseWindowOf(pid_t Pid) override;
+  // Sizing through the shell's own script, as its frame's buttons, a
+  // double click on the title and a drag on the edge do (with libdecor the
+  // frame is the program's: mutter is asked as they ask it). The client
+  // area is the window's surface, under libdecor's title bar.
+  void ResizeWindowOf(pid_t Pid, int Width, int Height) override;
+  void MaximiseWindowOf(pid_t Pid) override;
+  void FullScreenWindowOf(pid_t Pid) override;
+  void RestoreWindowOf(pid_t Pid) override;
+  std::optional<TWindowPlace> PlaceOfWindowOf(pid_t Pid) override;
+  TRect WorkArea() override;
 
   // Where the first window of process Pid has its frame (its title bar and
   // client area), in device pixels, rounded; none when it has no window.

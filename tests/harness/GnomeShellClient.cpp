@@ -237,6 +237,25 @@ std::optional<std::vector<double>> TGnomeShellClient::FrameOf(pid_t Pid) {
   return Frame;
 }
 
+std::vector<double> TGnomeShellClient::WorkArea() {
+  std::string Numbers = Eval("(r => [r.x, r.y, r.width, r.height])(global.workspace_manager.get_active_workspace()"
+                             ".get_work_area_for_monitor(0))");
+  std::replace_if(Numbers.begin(), Numbers.end(), [](char C) { return C == '[' || C == ']' || C == ','; }, ' ');
+  std::istringstream In(Numbers);
+  std::vector<double> Area(4);
+  if (!(In >> Area[0] >> Area[1] >> Area[2] >> Area[3]))
+    throw std::runtime_error("GNOME Shell gave no work area: " + Numbers);
+  return Area;
+}
+
+std::string TGnomeShellClient::OnWindowOf(pid_t Pid, const std::string &Action) {
+  const std::string Value = Eval("(w => w ? (" + Action + ") : 'none')(global.get_window_actors().map(a => "
+                                 "a.meta_window).filter(w => w.get_pid() === " + std::to_string(Pid) + ")[0])");
+  if (Value == "\"none\"")
+    throw std::runtime_error("GNOME Shell lists no window of process " + std::to_string(Pid));
+  return Value;
+}
+
 void TGnomeShellClient::CloseWindowsOf(pid_t Pid) {
   const std::string Closed = Eval("global.get_window_actors().map(a => a.meta_window).filter(w => w.get_pid() === " +
                                   std::to_string(Pid) + ").map(w => w.delete(global.get_current_time())).length");

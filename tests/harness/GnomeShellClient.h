@@ -66,6 +66,12 @@ public:
   // Asks the windows of process Pid to close, as their close buttons do;
   // throws when the shell lists none.
   void CloseWindowsOf(pid_t Pid);
+  // The part of the monitor windows are maximised over (less the top bar):
+  // x, y, width, height in the stage's units.
+  std::vector<double> WorkArea();
+  // Runs Action (a script of the shell's, `w` the first window of process
+  // Pid) and gives its value as text; throws when the shell lists none.
+  std::string OnWindowOf(pid_t Pid, const std::string &Action);
 
 private:
   // Method of Interface at Path on Name, with Arguments (floating, taken);
