@@ -333,8 +333,7 @@ void TWindow::Show(libdecor_configuration *Configuration) {
   if (FSizeChanged) {
     if (FViewport) {
       // The logical size the device pixels cover: the image's at the scale.
-      wp_viewport_set_destination(FViewport, static_cast<int>(std::lround(Width() * 120.0 / FScale120)),
-                                  static_cast<int>(std::lround(Height() * 120.0 / FScale120)));
+      wp_viewport_set_destination(FViewport, LogicalSize(Width()), LogicalSize(Height()));
       wl_surface_set_buffer_scale(FSurface, 1);
     } else
       wl_surface_set_buffer_scale(FSurface, FScale120 / 120);
@@ -404,8 +403,7 @@ void TWindow::DecorationMode(void *Data, zxdg_toplevel_decoration_v1 *, std::uin
 void TWindow::CommitFrame(libdecor_configuration *Configuration) {
   // The logical size, as the viewport's destination; on integer scales the
   // image is a whole number of surface units.
-  const int Width = static_cast<int>(std::lround(this->Width() * 120.0 / FScale120));
-  const int Height = static_cast<int>(std::lround(this->Height() * 120.0 / FScale120));
+  const int Width = LogicalSize(this->Width()), Height = LogicalSize(this->Height());
   TLibdecor &L = *Libdecor();
   if (!FSizeable) {
     L.libdecor_frame_set_min_content_size(FFrame, Width, Height);
