@@ -51,6 +51,9 @@ struct TServerCase {
   // Why the tests cannot tell there whether the error box keeps clicks
   // off the form; empty where they can.
   std::string ErrorBoxUnchecked = {};
+  // Why the window does not follow a size its server gives it from outside
+  // there; empty where it does.
+  std::string OutsideSizeUnfollowed = {};
   // Whether libdecor frames the window there: its plugin loads GLib and
   // libdbus, and asks the session bus for the cursor's settings, whatever
   // the program's accessibility.

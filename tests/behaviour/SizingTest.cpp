@@ -30,11 +30,7 @@ protected:
   std::optional<TWindowPlace> Place() {
     if (Server->XDisplay().empty())
       return Server->PlaceOfWindowOf(Program->Pid());
-    if (!X) {
-      X.emplace(Server->XDisplay(), StartTimeout);
-      X->SearchFrames(true);
-    }
-    const std::optional<TTamborelWindow> Window = WaitForProgramWindow(*X, 0ms);
+    const std::optional<TTamborelWindow> Window = WaitForProgramWindow(XServer(), 0ms);
     if (!Window)
       return std::nullopt;
     // The buttons as X has them: where the design puts them, at every size.
@@ -47,8 +43,24 @@ protected:
   // Runs the user's Action on the server: false, the test skipped, where
   // the server cannot.
   [[nodiscard]] bool Do(void (TDisplayServer::*Action)(pid_t)) { return Try([&] { (*Server.*Action)(Program->Pid()); }); }
+  // On X the server sizes the X window, in which Wine draws its frame round
+  // the client area: it grows by that frame.
   [[nodiscard]] bool ResizeTo(int NewWidth, int NewHeight) {
-    return Try([&] { Server->ResizeWindowOf(Program->Pid(), NewWidth, NewHeight); });
+    if (!GetParam().OutsideSizeUnfollowed.empty()) {
+      GTEST_MESSAGE_(GetParam().OutsideSizeUnfollowed.c_str(), ::testing::TestPartResult::kSkip);
+      return false;
+    }
+    int FrameWidth = 0, FrameHeight = 0;
+    if (!Server->XDisplay().empty()) {
+      const std::optional<TTamborelWindow> Window = WaitForProgramWindow(XServer(), 0ms);
+      if (!Window) {
+        ADD_FAILURE() << "no window to resize";
+        return false;
+      }
+      FrameWidth = Window->Outer.Width - Window->Client.Width;
+      FrameHeight = Window->Outer.Height - Window->Client.Height;
+    }
+    return Try([&] { Server->ResizeWindowOf(Program->Pid(), NewWidth + FrameWidth, NewHeight + FrameHeight); });
   }
 
   // A size in device pixels that is a whole number of logical pixels at
@@ -145,6 +157,14 @@ protected:
   std::vector<TPicture> Faces() { return {Face(OneStep), Face(StartStop)}; }
 
 private:
+  // Our connection to the server's X server, made at the first use.
+  TXSession &XServer() {
+    if (!X) {
+      X.emplace(Server->XDisplay(), StartTimeout);
+      X->SearchFrames(true);
+    }
+    return *X;
+  }
   std::optional<TXSession> X;
 };
 

@@ -74,7 +74,9 @@ public:
   // server's own means: its client area made Width x Height device pixels
   // (a drag on its edge), maximised (where the server has no such state,
   // what comes nearest: tiled alone), full screen, and back from either to
-  // the size before. Each throws TCannot where the server cannot.
+  // the size before. Each throws TCannot where the server cannot. On a
+  // server that holds an X server, the size is the X window's, which is
+  // the client area's unless the program draws a frame in it (Wine).
   virtual void ResizeWindowOf(pid_t Pid, int Width, int Height);
   virtual void MaximiseWindowOf(pid_t Pid);
   virtual void FullScreenWindowOf(pid_t Pid);
