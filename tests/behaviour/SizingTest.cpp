@@ -156,6 +156,27 @@ protected:
   // The buttons' faces as they are now.
   std::vector<TPicture> Faces() { return {Face(OneStep), Face(StartStop)}; }
 
+  // Puts the window into a state that fills the screen (Enter) and waits
+  // until the server has it as Fits says and it shows the picture at its new
+  // size, larger, with the buttons' faces unchanged; then the animation's
+  // figures whole over it, and restored, at the size before.
+  void FillAndRestore(void (TDisplayServer::*Enter)(pid_t), const std::function<bool(const TWindowPlace &)> &Fits,
+                      const std::string &What) {
+    const int FirstWidth = Width, FirstHeight = Height;
+    const std::vector<TPicture> FacesAtFirst = Faces();
+    if (!Do(Enter))
+      return;
+    ASSERT_TRUE(Settles(Fits, What));
+    EXPECT_GT(Width * Height, FirstWidth * FirstHeight);
+    EXPECT_TRUE(Faces() == FacesAtFirst) << "the buttons' faces, at their places from the top left";
+    if (!ClickMiddle(StartStop))
+      return;
+    ASSERT_TRUE(Settles(Fits, "a tick over " + What, Ticks()));
+    if (!Do(&TDisplayServer::RestoreWindowOf))
+      return;
+    ASSERT_TRUE(Settles(SizeIs(FirstWidth, FirstHeight), "the size before, restored", Ticks()));
+  }
+
 private:
   // Our connection to the server's X server, made at the first use.
   TXSession &XServer() {
@@ -194,45 +215,25 @@ TEST_P(TSizing, ALargerAndASmallerSizeStretchThePictureAndKeepTheLineAndTheButto
 }
 
 TEST_P(TSizing, MaximisedItFillsTheWorkAreaAndRestoredItTakesItsSizeAgain) {
-  const int FirstWidth = Width, FirstHeight = Height;
-  const std::vector<TPicture> FacesAtFirst = Faces();
   TRect Work;
   try {
     Work = Server->WorkArea();
   } catch (const std::exception &Error) {
     FAIL() << Error.what();
   }
-  if (!Do(&TDisplayServer::MaximiseWindowOf))
-    return;
-  ASSERT_TRUE(Settles(Fills(Work), "the frame over the work area"));
-  EXPECT_GT(Width * Height, FirstWidth * FirstHeight);
-  EXPECT_TRUE(Faces() == FacesAtFirst) << "the buttons' faces, at their places from the top left";
-  // The figures at their own pixels over the picture at the new size.
-  if (!ClickMiddle(StartStop))
-    return;
-  ASSERT_TRUE(Settles(Fills(Work), "a tick, maximised", Ticks()));
-  if (!Do(&TDisplayServer::RestoreWindowOf))
-    return;
-  ASSERT_TRUE(Settles(SizeIs(FirstWidth, FirstHeight), "the size before, restored", Ticks()));
+  FillAndRestore(&TDisplayServer::MaximiseWindowOf, Fills(Work), "the frame over the work area");
 }
 
 TEST_P(TSizing, FullScreenItFillsTheOutputAndRestoredItTakesItsSizeAgain) {
-  const int FirstWidth = Width, FirstHeight = Height;
-  const std::vector<TPicture> FacesAtFirst = Faces();
-  TPicture Output;
+  TRect Whole;
   try {
-    Output = Server->Screenshot();
+    const TPicture Output = Server->Screenshot();
+    Whole = {0, 0, Output.Width, Output.Height};
   } catch (const std::exception &Error) {
     FAIL() << Error.what();
   }
-  const TRect Whole{0, 0, Output.Width, Output.Height};
-  if (!Do(&TDisplayServer::FullScreenWindowOf))
-    return;
-  ASSERT_TRUE(Settles([&](const TWindowPlace &P) { return P.Client == Whole; }, "the client area over the output"));
-  EXPECT_TRUE(Faces() == FacesAtFirst) << "the buttons' faces, at their places from the top left";
-  if (!Do(&TDisplayServer::RestoreWindowOf))
-    return;
-  ASSERT_TRUE(Settles(SizeIs(FirstWidth, FirstHeight), "the size before, restored"));
+  FillAndRestore(&TDisplayServer::FullScreenWindowOf, [Whole](const TWindowPlace &P) { return P.Client == Whole; },
+                 "the client area over the output");
 }
 
 TAMBOREL_ON_EVERY_SERVER(TSizing);
