@@ -154,7 +154,7 @@ struct TRound {
 class TBench {
 public:
   TBench(const std::string &Program, const std::string &Baseline)
-      : KWinPid(KWin.KWinPid()), Program(Program), Baseline(Baseline),
+      : KWinPid(KWin.CompositorPid()), Program(Program), Baseline(Baseline),
         Folder(std::filesystem::temp_directory_path() / ("tamborel-wayland-bench-" + std::to_string(getpid()))) {
     std::filesystem::create_directories(Folder);
     WriteTicks(Folder / "ticks");

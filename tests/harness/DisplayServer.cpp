@@ -30,8 +30,7 @@ void TDisplayServer::Click(int X, int Y) {
   Release();
 }
 
-void TDisplayServer::KeyDown(TKey) { throw TCannot("the tests have no keyboard on this server"); }
-void TDisplayServer::KeyUp(TKey) { throw TCannot("the tests have no keyboard on this server"); }
+void TDisplayServer::SendKey(TKey, bool) { throw TCannot("the tests have no keyboard on this server"); }
 
 void TDisplayServer::PressKey(TKey Key) {
   KeyDown(Key);

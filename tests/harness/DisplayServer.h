@@ -54,14 +54,14 @@ public:
 
   // Pointer and button 1, at a place on the output in device pixels.
   virtual void MovePointer(int X, int Y) = 0;
-  virtual void Press() = 0;
-  virtual void Release() = 0;
+  void Press() { Button(true); }
+  void Release() { Button(false); }
   virtual void Click(int X, int Y);
   // A key pressed, released, or both, into the window that has the keyboard;
   // HasKeyboard says whether the tests have one here (without, these throw).
   virtual bool HasKeyboard() const { return false; }
-  virtual void KeyDown(TKey Key);
-  virtual void KeyUp(TKey Key);
+  void KeyDown(TKey Key) { SendKey(Key, true); }
+  void KeyUp(TKey Key) { SendKey(Key, false); }
   void PressKey(TKey Key);
   // A touch at a place in device pixels: down and up.
   virtual void Tap(int X, int Y);
@@ -92,4 +92,11 @@ public:
 
   // What the server (and what it started) has printed.
   virtual std::string Log() const = 0;
+
+protected:
+  // Button 1 down (Down) or up, where the pointer is.
+  virtual void Button(bool Down) = 0;
+  // Key down (Down) or up; a server without a keyboard for the tests throws
+  // TCannot.
+  virtual void SendKey(TKey Key, bool Down);
 };

@@ -1,11 +1,9 @@
 #include "GnomeSession.h"
 
 #include "GnomeShellClient.h"
-#include "PrivateFolder.h"
 #include "ReadinessSocket.h"
 
 #include <linux/input-event-codes.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -42,28 +40,26 @@ int GnomeShellVersion() {
   return Major;
 }
 
-TGnomeSession::TGnomeSession(const TGnomeSessionOptions &Options) : FScale(Options.Scale) {
+// The shell keeps nothing outside the folder: at the end it is killed, not
+// asked.
+TGnomeSession::TGnomeSession(const TGnomeSessionOptions &Options)
+    : TWaylandSession("GNOME Shell", Options.Scale, TEnding::Killed) {
   // On a busy machine the shell now and then never ends its start (its
   // names on the bus, its start-up script): a shell that did not come up is
   // ended and a new one, in a new folder, started once more. The program
-  // under test has not run yet, so nothing of its is hidden by it. The
-  // destructor does not run for an object whose constructor threw: whatever
-  // came up goes here.
+  // under test has not run yet, so nothing of its is hidden by it.
   for (int Attempt = 1;; ++Attempt) {
     try {
-      PrepareFolder(Options);
-      Bus = std::make_unique<TSessionBus>("", Options.StartTimeout);
-      StartShell(Options);
-      WaitUntilUp(Options);
+      StartOrStop([&] {
+        PrepareFolder(Options);
+        StartShell(Options);
+        WaitUntilUp(Options);
+      });
       return;
     } catch (const std::runtime_error &Error) {
-      Stop();
       if (Attempt == 2)
         throw std::runtime_error(std::string(Error.what()) + "\n(the second shell; the first did not come up either)");
       std::cerr << "GNOME Shell did not come up, starting another: " << Error.what() << "\n";
-    } catch (...) {
-      Stop();
-      throw;
     }
   }
 }
@@ -71,8 +67,9 @@ TGnomeSession::TGnomeSession(const TGnomeSessionOptions &Options) : FScale(Optio
 TGnomeSession::~TGnomeSession() { Stop(); }
 
 void TGnomeSession::PrepareFolder(const TGnomeSessionOptions &Options) {
-  Folder = MakePrivateFolder("tamborel-gnome");
-  for (const char *Sub : {"config/glib-2.0/settings", "cache", "data", "state", "share/gnome-shell/modes", "shots"})
+  Prepare("tamborel-gnome", true, Options.StartTimeout);
+  const std::filesystem::path &Folder = RuntimeFolder();
+  for (const char *Sub : {"config/glib-2.0/settings", "share/gnome-shell/modes", "shots"})
     std::filesystem::create_directories(Folder / Sub);
   Readiness = std::make_unique<TReadinessSocket>(Folder / "notify");
   // GLib's key-file settings: the shell reads these and writes its own
@@ -92,54 +89,35 @@ void TGnomeSession::PrepareFolder(const TGnomeSessionOptions &Options) {
 }
 
 void TGnomeSession::StartShell(const TGnomeSessionOptions &Options) {
+  // The session's bus stands in for the system bus too; the shell's data
+  // folders put the tests' session mode first.
   const char *DataDirs = std::getenv("XDG_DATA_DIRS");
-  TProcessOptions Launch;
-  Launch.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(),
-                        "HOME=" + Folder.string(),
-                        "XDG_CONFIG_HOME=" + (Folder / "config").string(),
-                        "XDG_CACHE_HOME=" + (Folder / "cache").string(),
-                        "XDG_DATA_HOME=" + (Folder / "data").string(),
-                        "XDG_STATE_HOME=" + (Folder / "state").string(),
-                        "XDG_DATA_DIRS=" + (Folder / "share").string() + ":" +
-                            (DataDirs && *DataDirs ? DataDirs : "/usr/local/share:/usr/share"),
-                        "GSETTINGS_BACKEND=keyfile",
-                        "DBUS_SESSION_BUS_ADDRESS=" + Bus->Address(),
-                        "DBUS_SYSTEM_BUS_ADDRESS=" + Bus->Address(),
-                        Readiness->Variable(),
-                        "NO_AT_BRIDGE=1",
-                        "DISPLAY",
-                        "WAYLAND_DISPLAY",
-                        "WAYLAND_SOCKET",
-                        "XAUTHORITY",
-                        "XDG_SESSION_TYPE",
-                        "XDG_CURRENT_DESKTOP"};
-  Launch.NewProcessGroup = true;
-  Shell = std::make_unique<TProcess>(
-      TAMBOREL_GNOME_SHELL,
-      std::vector<std::string>{"--headless", "--wayland", "--no-x11", "--unsafe-mode", "--mode=" + std::string(ModeName),
-                               "--wayland-display=" + std::string(SocketName), "--virtual-monitor",
-                               std::to_string(Options.Width) + "x" + std::to_string(Options.Height)},
-      Launch);
+  std::vector<std::string> Environment = CompositorEnvironment();
+  Environment.insert(Environment.end(),
+                     {"XDG_DATA_DIRS=" + (RuntimeFolder() / "share").string() + ":" +
+                          (DataDirs && *DataDirs ? DataDirs : "/usr/local/share:/usr/share"),
+                      "GSETTINGS_BACKEND=keyfile", "DBUS_SYSTEM_BUS_ADDRESS=" + BusAddress(), Readiness->Variable(),
+                      "XDG_CURRENT_DESKTOP"});
+  StartCompositor(TAMBOREL_GNOME_SHELL,
+                  {"--headless", "--wayland", "--no-x11", "--unsafe-mode", "--mode=" + std::string(ModeName),
+                   "--wayland-display=" + std::string(SocketName), "--virtual-monitor",
+                   std::to_string(Options.Width) + "x" + std::to_string(Options.Height)},
+                  Environment);
+  Socket = SocketName;
 }
 
 void TGnomeSession::WaitUntilUp(const TGnomeSessionOptions &Options) {
-  std::string Step = "the shell's announcement that it has started";
-  const auto Up = [&] {
-    if (!Shell->Running())
-      return true;
-    if (!Readiness->Ready() || !std::filesystem::exists(Folder / SocketName))
-      return false;
-    Step = "the shell's names on its bus and the end of its start";
-    if (!Client)
-      Client = std::make_unique<TGnomeShellClient>(Bus->Address());
-    return Client->StartedUp();
-  };
-  const bool Ready = WaitFor(Up, Options.StartTimeout, 100ms);
-  if (!Shell->Running())
-    throw std::runtime_error("GNOME Shell ended, exit status " + std::to_string(Shell->ExitStatus().value_or(-1)) +
-                             ", before " + Step + "; it printed:\n" + Log());
-  if (!Ready)
-    throw std::runtime_error("timed out waiting for " + Step + "; GNOME Shell printed:\n" + Log());
+  TWaylandSession::WaitUntilUp(
+      [&](std::string &Step) {
+        Step = "its announcement that it has started";
+        if (!Readiness->Ready() || !std::filesystem::exists(RuntimeFolder() / SocketName))
+          return false;
+        Step = "its names on its bus and the end of its start";
+        if (!Client)
+          Client = std::make_unique<TGnomeShellClient>(BusAddress());
+        return Client->StartedUp();
+      },
+      Options.StartTimeout, 100ms);
   SetScale(Options.Scale);
   Client->StartInput();
 }
@@ -164,12 +142,7 @@ void TGnomeSession::WaitForScale(double Scale, TDuration Timeout) {
   PointerUnit = Now->LogicalLayout ? Scale : 1;
 }
 
-std::vector<std::string> TGnomeSession::Environment() const {
-  return {"XDG_RUNTIME_DIR=" + Folder.string(), "WAYLAND_DISPLAY=" + std::string(SocketName),
-          "DBUS_SESSION_BUS_ADDRESS=" + Bus->Address(), "DISPLAY", "XDG_SESSION_TYPE"};
-}
-
-TPicture TGnomeSession::Screenshot() { return Client->Screenshot(Folder / "shots/shot.png", 30s); }
+TPicture TGnomeSession::Screenshot() { return Client->Screenshot(RuntimeFolder() / "shots/shot.png", 30s); }
 
 void TGnomeSession::MovePointer(int X, int Y) {
   // The middle of the device pixel, in the stage's units. In a physical
@@ -178,10 +151,8 @@ void TGnomeSession::MovePointer(int X, int Y) {
   Client->MovePointerTo((X + 0.5) / PointerUnit, (Y + 0.5) / PointerUnit, FScale / PointerUnit);
 }
 
-void TGnomeSession::Press() { Client->Button(BTN_LEFT, true); }
-void TGnomeSession::Release() { Client->Button(BTN_LEFT, false); }
-void TGnomeSession::KeyDown(TKey Key) { Client->Key(LinuxKeyCode(Key), true); }
-void TGnomeSession::KeyUp(TKey Key) { Client->Key(LinuxKeyCode(Key), false); }
+void TGnomeSession::Button(bool Down) { Client->Button(BTN_LEFT, Down); }
+void TGnomeSession::SendKey(TKey Key, bool Down) { Client->Key(LinuxKeyCode(Key), Down); }
 void TGnomeSession::CloseWindowOf(pid_t Pid) { Client->CloseWindowsOf(Pid); }
 
 std::optional<TRect> TGnomeSession::FrameOf(pid_t Pid) {
@@ -228,31 +199,9 @@ TRect TGnomeSession::WorkArea() {
   return {Device(Area[0]), Device(Area[1]), Device(Area[2]), Device(Area[3])};
 }
 
-std::string TGnomeSession::Log() const { return Shell ? Shell->Stdout() + Shell->Stderr() : FLog; }
-
 std::vector<pid_t> TGnomeSession::Stop() {
-  std::vector<pid_t> Left;
   Client.reset();
-  if (Shell) {
-    // What the shell started, found before it goes: orphans are no longer
-    // found under it. The shell keeps nothing outside the folder, so it is
-    // not asked first.
-    const std::vector<pid_t> Under = Shell->Running() ? DescendantsOf(Shell->Pid()) : std::vector<pid_t>{};
-    Shell->StopGroup(SIGKILL, 10s);
-    FLog = Shell->Stdout() + Shell->Stderr();
-    Left = KillAll(Under);
-    Shell.reset();
-  }
+  std::vector<pid_t> Left = TWaylandSession::Stop();
   Readiness.reset();
-  if (Bus) {
-    const std::vector<pid_t> BusLeft = Bus->Stop();
-    Left.insert(Left.end(), BusLeft.begin(), BusLeft.end());
-    Bus.reset();
-  }
-  if (!Folder.empty()) {
-    std::error_code Error;
-    std::filesystem::remove_all(Folder, Error);
-    Folder.clear();
-  }
   return Left;
 }

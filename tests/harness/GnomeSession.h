@@ -17,11 +17,8 @@
 // set through mutter's display settings, and the virtual input started.
 // Everything it starts goes with it.
 
-#include "DisplayServer.h"
-#include "Process.h"
-#include "SessionBus.h"
+#include "WaylandSession.h"
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,17 +37,13 @@ int GnomeShellVersion();
 class TGnomeShellClient;
 class TReadinessSocket;
 
-class TGnomeSession : public TDisplayServer {
+class TGnomeSession : public TWaylandSession {
 public:
   // Starts the shell; returns once the session is up (see above). Throws,
   // with what the shell printed, when it is not within the start timeout.
   explicit TGnomeSession(const TGnomeSessionOptions &Options = {});
   ~TGnomeSession() override;
-  TGnomeSession(const TGnomeSession &) = delete;
-  TGnomeSession &operator=(const TGnomeSession &) = delete;
 
-  std::vector<std::string> Environment() const override;
-  double Scale() const override { return FScale; }
   // The whole stage as the shell paints it, in device pixels, pointer left
   // out; throws when the shell gives none.
   TPicture Screenshot() override;
@@ -58,11 +51,7 @@ public:
   // mutter's virtual pointer and keyboard: places in device pixels, keys
   // into the window that has the keyboard.
   void MovePointer(int X, int Y) override;
-  void Press() override;
-  void Release() override;
   bool HasKeyboard() const override { return true; }
-  void KeyDown(TKey Key) override;
-  void KeyUp(TKey Key) override;
   void CloseWindowOf(pid_t Pid) override;
   // Sizing through the shell's own script, as its frame's buttons, a
   // double click on the title and a drag on the edge do (with libdecor the
@@ -85,12 +74,12 @@ public:
   // or it does not come within 30 s.
   void SetScale(double Scale);
 
-  // What the shell (and what it started) printed.
-  std::string Log() const override;
-  // Ends the shell, what it started and the bus, and removes the folder;
-  // returns the processes of the session still there afterwards (none,
-  // when all went).
-  std::vector<pid_t> Stop();
+  // Also lets go of our client of the shell and of its announcement.
+  std::vector<pid_t> Stop() override;
+
+protected:
+  void Button(bool Down) override;
+  void SendKey(TKey Key, bool Down) override;
 
 private:
   void PrepareFolder(const TGnomeSessionOptions &Options);
@@ -99,12 +88,7 @@ private:
   // Waits until the monitor has Scale; throws when it does not in Timeout.
   void WaitForScale(double Scale, TDuration Timeout);
 
-  double FScale = 1;
   double PointerUnit = 1; // device pixels per unit of the stage's places
-  std::filesystem::path Folder;
-  std::string FLog;
   std::unique_ptr<TReadinessSocket> Readiness; // the shell's announcement
-  std::unique_ptr<TSessionBus> Bus;
-  std::unique_ptr<TProcess> Shell;
   std::unique_ptr<TGnomeShellClient> Client;
 };

@@ -2,11 +2,9 @@
 
 #include "KWinClient.h"
 #include "KWinScripts.h"
-#include "PrivateFolder.h"
 
 #include <X11/Xlib.h>
 #include <linux/input-event-codes.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,25 +45,21 @@ unsigned long ShownWindow(TXSession &Host) {
 
 } // namespace
 
-TKWinSession::TKWinSession(const TKWinSessionOptions &Options) : FScale(Options.Scale) {
-  // The destructor does not run for an object whose constructor threw:
-  // whatever came up goes here.
-  try {
+TKWinSession::TKWinSession(const TKWinSessionOptions &Options)
+    : TWaylandSession("KWin", Options.Scale, TEnding::Asked) {
+  StartOrStop([&] {
     PrepareFolder(Options);
-    Bus = std::make_unique<TSessionBus>("", Options.StartTimeout);
     StartHost(Options);
     StartKWin(Options);
     WaitUntilUp(Options);
-  } catch (...) {
-    Stop();
-    throw;
-  }
+  });
 }
 
 TKWinSession::~TKWinSession() { Stop(); }
 
 void TKWinSession::PrepareFolder(const TKWinSessionOptions &Options) {
-  Folder = MakePrivateFolder("tamborel-kwin");
+  Prepare("tamborel-kwin", true, Options.StartTimeout);
+  const std::filesystem::path &Folder = RuntimeFolder();
   std::filesystem::copy_file(Options.Executable.empty() ? std::string(TAMBOREL_KWIN_WAYLAND) : Options.Executable,
                              Folder / "kwin_wayland");
   // KWin runs this once its Wayland socket is up and, when asked for,
@@ -77,8 +71,6 @@ void TKWinSession::PrepareFolder(const TKWinSessionOptions &Options) {
                              "printf '%s\\n' \"$DISPLAY\" > \"$XDG_RUNTIME_DIR/display.new\" &&\n"
                              "  mv \"$XDG_RUNTIME_DIR/display.new\" \"$XDG_RUNTIME_DIR/display\"\n";
   std::filesystem::permissions(Announce, std::filesystem::perms::owner_all);
-  for (const char *Sub : {"config", "cache", "data", "state"})
-    std::filesystem::create_directory(Folder / Sub);
   // X programs drawn at the X server's size and enlarged by KWin on a
   // scaled output, as KWin 5 always does; KWin 6 would otherwise hand them
   // the output's device pixels to scale themselves.
@@ -116,77 +108,46 @@ void TKWinSession::StartKWin(const TKWinSessionOptions &Options) {
                                      "--no-lockscreen", "--no-kactivities"};
   if (Options.XWayland)
     Arguments.push_back("--xwayland");
-  Arguments.push_back((Folder / "announce").string());
-  TProcessOptions Launch;
-  // Its settings, caches and sockets in the folder, none of the person's
-  // own; fake input without the dialog that asks the user; composing with
+  Arguments.push_back((RuntimeFolder() / "announce").string());
+  // Fake input without the dialog that asks the user; composing with
   // QPainter (see KWinSession.h) without first trying OpenGL; no crash
   // handler, which would start KWin again outside the session's process
   // group.
-  Launch.Environment = {"XDG_RUNTIME_DIR=" + Folder.string(),
-                        "HOME=" + Folder.string(),
-                        "XDG_CONFIG_HOME=" + (Folder / "config").string(),
-                        "XDG_CACHE_HOME=" + (Folder / "cache").string(),
-                        "XDG_DATA_HOME=" + (Folder / "data").string(),
-                        "XDG_STATE_HOME=" + (Folder / "state").string(),
-                        "DBUS_SESSION_BUS_ADDRESS=" + Bus->Address(),
-                        "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
-                        "KWIN_COMPOSE=Q",
-                        "KDE_DEBUG=1",
-                        // What the tests' scripts print (KWinScripts.h).
-                        "QT_LOGGING_RULES=js.debug=true;kwin_scripting.debug=true",
-                        "NO_AT_BRIDGE=1",
-                        "QT_QPA_PLATFORM",
-                        "DISPLAY",
-                        "WAYLAND_DISPLAY",
-                        "XAUTHORITY",
-                        "XDG_SESSION_TYPE",
-                        "KDE_FULL_SESSION"};
-  Launch.NewProcessGroup = true;
-  KWin = std::make_unique<TProcess>((Folder / "kwin_wayland").string(), Arguments, Launch);
+  std::vector<std::string> Environment = CompositorEnvironment();
+  Environment.insert(Environment.end(), {"KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_COMPOSE=Q", "KDE_DEBUG=1",
+                                         // What the tests' scripts print (KWinScripts.h).
+                                         "QT_LOGGING_RULES=js.debug=true;kwin_scripting.debug=true",
+                                         "QT_QPA_PLATFORM", "KDE_FULL_SESSION"});
+  StartCompositor((RuntimeFolder() / "kwin_wayland").string(), Arguments, Environment);
   Socket = SocketName;
 }
 
 void TKWinSession::WaitUntilUp(const TKWinSessionOptions &Options) {
-  std::string Step = "the session's start";
-  const auto Ready = [&] {
-    if (!KWin->Running())
-      return true;
-    if (!std::filesystem::exists(Folder / "display"))
-      return false;
-    Step = "our client's globals";
-    if (!Client) {
-      if (!(Client = TKWinClient::Connect(Folder / Socket)))
-        return false;
-      // KWin 6 gives an output on X11 the window's size but not the scale
-      // it was told: the output's settings give it, on every release alike.
-      Client->SetScale(Options.Scale);
-    }
-    if (Options.XWayland) {
-      Step = "XWayland";
-      const std::string Display = FirstLine(Folder / "display");
-      if (Display.empty())
-        throw std::runtime_error("KWin started the session without XWayland; it printed:\n" + Log());
-      if (!XAnswers(Display))
-        return false;
-      FXDisplay = Display;
-    }
-    Step = "the output's window";
-    return (OutputWindow = ShownWindow(*HostView)) != 0;
-  };
-  const bool Up = WaitFor(Ready, Options.StartTimeout, 100ms);
-  if (!KWin->Running())
-    throw std::runtime_error("KWin ended, exit status " + std::to_string(KWin->ExitStatus().value_or(-1)) +
-                             ", before " + Step + " was up; it printed:\n" + Log());
-  if (!Up)
-    throw std::runtime_error("timed out after " + std::to_string(Options.StartTimeout.count()) +
-                             " ms waiting for " + Step + " of KWin; it printed:\n" + Log());
-}
-
-std::vector<std::string> TKWinSession::Environment() const {
-  return {"XDG_RUNTIME_DIR=" + Folder.string(), "WAYLAND_DISPLAY=" + Socket,
-          "DBUS_SESSION_BUS_ADDRESS=" + Bus->Address(), FXDisplay.empty() ? "DISPLAY" : "DISPLAY=" + FXDisplay,
-          "XDG_SESSION_TYPE"};
+  TWaylandSession::WaitUntilUp(
+      [&](std::string &Step) {
+        if (!std::filesystem::exists(RuntimeFolder() / "display"))
+          return false;
+        Step = "our client's globals";
+        if (!Client) {
+          if (!(Client = TKWinClient::Connect(RuntimeFolder() / Socket)))
+            return false;
+          // KWin 6 gives an output on X11 the window's size but not the scale
+          // it was told: the output's settings give it, on every release alike.
+          Client->SetScale(Options.Scale);
+        }
+        if (Options.XWayland) {
+          Step = "XWayland";
+          const std::string Display = FirstLine(RuntimeFolder() / "display");
+          if (Display.empty())
+            throw std::runtime_error("KWin started the session without XWayland; it printed:\n" + Log());
+          if (!XAnswers(Display))
+            return false;
+          FXDisplay = Display;
+        }
+        Step = "the output's window";
+        return (OutputWindow = ShownWindow(*HostView)) != 0;
+      },
+      Options.StartTimeout, 100ms);
 }
 
 TPicture TKWinSession::Screenshot() {
@@ -203,10 +164,8 @@ void TKWinSession::MovePointer(int X, int Y) {
   Client->MovePointer((X + 0.5) / FScale, (Y + 0.5) / FScale);
 }
 
-void TKWinSession::Press() { Client->Button(BTN_LEFT, true); }
-void TKWinSession::Release() { Client->Button(BTN_LEFT, false); }
-void TKWinSession::KeyDown(TKey Key) { Client->Key(LinuxKeyCode(Key), true); }
-void TKWinSession::KeyUp(TKey Key) { Client->Key(LinuxKeyCode(Key), false); }
+void TKWinSession::Button(bool Down) { Client->Button(BTN_LEFT, Down); }
+void TKWinSession::SendKey(TKey Key, bool Down) { Client->Key(LinuxKeyCode(Key), Down); }
 void TKWinSession::Tap(int X, int Y) { Client->Tap((X + 0.5) / FScale, (Y + 0.5) / FScale); }
 void TKWinSession::CloseWindowOf(pid_t Pid) { Client->CloseWindowOf(Pid); }
 
@@ -217,7 +176,7 @@ void TKWinSession::SetScale(double Scale) {
 
 TKWinScripts &TKWinSession::Scripting() {
   if (!Scripts)
-    Scripts = std::make_unique<TKWinScripts>(Bus->Address(), Folder, [this] { return KWin->Stderr(); });
+    Scripts = std::make_unique<TKWinScripts>(BusAddress(), RuntimeFolder(), [this] { return TWaylandSession::Log(); });
   return *Scripts;
 }
 
@@ -278,43 +237,19 @@ std::optional<TClock::time_point> TKWinSession::WaitForWindowOf(pid_t Pid, TDura
   return Client->WaitForWindowOf(Pid, Timeout);
 }
 
-std::string TKWinSession::Log() const {
-  if (!KWin)
-    return FLog;
-  return KWin->Stdout() + KWin->Stderr() + (Host ? Host->Log() : std::string());
-}
+std::string TKWinSession::Log() const { return TWaylandSession::Log() + (Host ? Host->Log() : HostLog); }
 
 std::vector<pid_t> TKWinSession::Stop() {
-  std::vector<pid_t> Left;
   Scripts.reset();
   XView.reset();
   Client.reset();
-  if (KWin) {
-    // What KWin started (XWayland, the announcement), found before KWin
-    // goes: orphans are no longer found under it.
-    const std::vector<pid_t> Under = KWin->Running() ? DescendantsOf(KWin->Pid()) : std::vector<pid_t>{};
-    // Asked first, KWin takes XWayland down and removes its sockets and locks.
-    KWin->Stop(SIGTERM, 10s);
-    FLog = KWin->Stdout() + KWin->Stderr();
-    kill(-KWin->Pid(), SIGKILL);
-    Left = KillAll(Under);
-    KWin.reset();
-  }
+  // Asked first, KWin takes XWayland down and removes its sockets and locks.
+  std::vector<pid_t> Left = TWaylandSession::Stop();
   // KWin gone, its X server goes, reaped.
   HostView.reset();
   if (Host) {
-    FLog += Host->Log();
+    HostLog = Host->Log();
     Host.reset();
-  }
-  if (Bus) {
-    const std::vector<pid_t> BusLeft = Bus->Stop();
-    Left.insert(Left.end(), BusLeft.begin(), BusLeft.end());
-    Bus.reset();
-  }
-  if (!Folder.empty()) {
-    std::error_code Error;
-    std::filesystem::remove_all(Folder, Error);
-    Folder.clear();
   }
   return Left;
 }

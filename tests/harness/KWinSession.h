@@ -20,13 +20,10 @@
 // KWin runs from a copy in the private folder: the installed binary carries
 // a file capability that the kernel refuses to root in a container.
 
-#include "DisplayServer.h"
-#include "Process.h"
-#include "SessionBus.h"
+#include "WaylandSession.h"
 #include "XServer.h"
 #include "XSession.h"
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,26 +40,15 @@ struct TKWinSessionOptions {
 class TKWinClient;
 class TKWinScripts;
 
-class TKWinSession : public TDisplayServer {
+class TKWinSession : public TWaylandSession {
 public:
   // Starts KWin; returns once the session is up (see above). Throws, with
   // what KWin printed, when it is not within the start timeout.
   explicit TKWinSession(const TKWinSessionOptions &Options = {});
   ~TKWinSession() override;
-  TKWinSession(const TKWinSession &) = delete;
-  TKWinSession &operator=(const TKWinSession &) = delete;
 
-  // The Wayland socket's name (WAYLAND_DISPLAY), in RuntimeFolder.
-  const std::string &WaylandDisplay() const { return Socket; }
-  const std::filesystem::path &RuntimeFolder() const { return Folder; }
-  // The session bus's address, for DBUS_SESSION_BUS_ADDRESS.
-  const std::string &BusAddress() const { return Bus->Address(); }
   // XWayland's display (":N"); empty without XWayland.
   std::string XDisplay() const override { return FXDisplay; }
-  // The variables a program in this session needs: the runtime folder, the
-  // Wayland socket, the bus and, with XWayland, the X display.
-  std::vector<std::string> Environment() const override;
-  double Scale() const override { return FScale; }
 
   // The whole output as KWin composed it last, in device pixels, pointer
   // left out. Throws when Xvfb does not give the output's window.
@@ -71,11 +57,7 @@ public:
   // KWin's fake input: places in device pixels, keys into the window that
   // has the keyboard.
   void MovePointer(int X, int Y) override;
-  void Press() override;
-  void Release() override;
   bool HasKeyboard() const override { return true; }
-  void KeyDown(TKey Key) override;
-  void KeyUp(TKey Key) override;
   void Tap(int X, int Y) override;
   // Asks KWin to close the window of Pid, as its title bar's close button does.
   void CloseWindowOf(pid_t Pid) override;
@@ -97,18 +79,16 @@ public:
   // mapped (its first frame is KWin's to show), waiting for it up to
   // Timeout; none when it was not within Timeout.
   std::optional<TClock::time_point> WaitForWindowOf(pid_t Pid, TDuration Timeout);
-  // KWin's own process, for what it spends.
-  pid_t KWinPid() const { return KWin->Pid(); }
 
-  // Whether KWin still runs.
-  bool Running() { return KWin && KWin->Running(); }
   // What KWin (and XWayland, whose output goes to KWin's) and its Xvfb have
   // printed.
   std::string Log() const override;
-  // Ends KWin, XWayland, the Xvfb and the bus, and removes the folder;
-  // returns the processes of the session still there afterwards (none, when
-  // all went).
-  std::vector<pid_t> Stop();
+  // Also ends the Xvfb, once KWin has gone.
+  std::vector<pid_t> Stop() override;
+
+protected:
+  void Button(bool Down) override;
+  void SendKey(TKey Key, bool Down) override;
 
 private:
   void PrepareFolder(const TKWinSessionOptions &Options);
@@ -116,17 +96,13 @@ private:
   void StartKWin(const TKWinSessionOptions &Options);
   void WaitUntilUp(const TKWinSessionOptions &Options);
 
-  double FScale;
-  std::filesystem::path Folder;
-  std::string Socket, FXDisplay;
-  std::string FLog; // what KWin printed, once it has gone
-  std::unique_ptr<TSessionBus> Bus;
-  // The X server the output is a window on, our connection to it, and that
-  // window once it is there.
+  std::string FXDisplay;
+  // The X server the output is a window on, our connection to it, that
+  // window once it is there, and what the X server printed once it has gone.
   std::unique_ptr<TXServer> Host;
   std::unique_ptr<TXSession> HostView;
   unsigned long OutputWindow = 0;
-  std::unique_ptr<TProcess> KWin;
+  std::string HostLog;
   std::unique_ptr<TKWinClient> Client; // ours: the input, the output's settings, the window list
   std::unique_ptr<TKWinScripts> Scripts; // made at the first use
   std::unique_ptr<TXSession> XView;      // on XWayland, made at the first use

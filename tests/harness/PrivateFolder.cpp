@@ -13,7 +13,12 @@ std::filesystem::path MakePrivateFolder(const std::string &Prefix) {
   return Template;
 }
 
-TPrivateFolder::~TPrivateFolder() {
+void RemoveFolder(std::filesystem::path &Folder) {
+  if (Folder.empty())
+    return;
   std::error_code Ignored;
   std::filesystem::remove_all(Folder, Ignored);
+  Folder.clear();
 }
+
+TPrivateFolder::~TPrivateFolder() { RemoveFolder(Folder); }

@@ -7,6 +7,9 @@
 
 // Makes <temporary folder>/<Prefix>-XXXXXX; throws when it cannot.
 std::filesystem::path MakePrivateFolder(const std::string &Prefix);
+// Removes the folder Folder names, with everything in it, if it names one,
+// and empties Folder.
+void RemoveFolder(std::filesystem::path &Folder);
 
 // The same, removed with everything in it when this goes.
 class TPrivateFolder {

@@ -206,11 +206,7 @@ std::vector<pid_t> TSessionBus::Stop() {
     Left = KillAll(Under);
     Daemon.reset();
   }
-  if (!Folder.empty()) {
-    std::error_code Error;
-    std::filesystem::remove_all(Folder, Error);
-    Folder.clear();
-  }
+  RemoveFolder(Folder);
   return Left;
 }
 

@@ -3,7 +3,6 @@
 #include "Wait.h"
 
 #include <linux/input-event-codes.h>
-#include <signal.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -70,23 +69,20 @@ const wl_registry_listener RegistryListener = {.global = Global, .global_remove 
 
 } // namespace
 
-TSwaySession::TSwaySession(int Scale, TDuration Timeout)
-    : FScale(Scale) {
-  // The destructor does not run when the constructor throws.
-  try {
-    Start(Timeout);
-  } catch (...) {
-    Close();
-    throw;
-  }
+TSwaySession::TSwaySession(int Scale, TDuration Timeout) : TWaylandSession("sway", Scale, TEnding::Asked) {
+  StartOrStop([&] { Start(Timeout); });
 }
+
+TSwaySession::~TSwaySession() { Stop(); }
 
 void TSwaySession::Start(TDuration Timeout) {
   const auto Began = TClock::now();
+  Prepare("tamborel-sway", false, Timeout);
+  const std::filesystem::path &Folder = RuntimeFolder();
   {
     // Our window floats at its own size (sway would tile it to the output's);
     // no frame, no X server: the screenshot is the output and our window.
-    std::ofstream Config(Folder.Path() / "config");
+    std::ofstream Config(Folder / "sway.config");
     Config << "output HEADLESS-1 resolution 2560x1600 position 0 0 scale " << FScale << "\n"
            << "default_border none\n"
            << "default_floating_border none\n"
@@ -96,38 +92,41 @@ void TSwaySession::Start(TDuration Timeout) {
            << "seat * hide_cursor 100\n"
            << "xwayland disable\n";
   }
-  std::vector<std::string> Command = {"/usr/bin/sway", "-c", (Folder.Path() / "config").string()};
+  std::vector<std::string> Command = {"/usr/bin/sway", "-c", (Folder / "sway.config").string()};
   if (geteuid() == 0) {
-    // sway refuses root. Its runtime folder becomes nobody's; the test's
-    // end still ends it (the parent-death signal survives the change of user).
-    if (chown(Folder.Path().c_str(), 65534, 65534) != 0 || chown((Folder.Path() / "config").c_str(), 65534, 65534) != 0)
+    // sway refuses root. Its folder and all in it become nobody's; the
+    // test's end still ends it (the parent-death signal survives the change
+    // of user).
+    bool Given = chown(Folder.c_str(), 65534, 65534) == 0;
+    for (const auto &Entry : std::filesystem::recursive_directory_iterator(Folder))
+      Given = Given && chown(Entry.path().c_str(), 65534, 65534) == 0;
+    if (!Given)
       throw std::runtime_error("cannot give sway's folder to nobody");
     Command.insert(Command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig", "keep", "--"});
     Command.insert(Command.begin(), "/usr/bin/setpriv");
   }
-  TProcessOptions Options;
-  Options.NewProcessGroup = true;
-  Options.Environment = {"XDG_RUNTIME_DIR=" + Folder.Path().string(), "HOME=" + Folder.Path().string(),
-                         "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-                         "WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK", "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS"};
-  Session = std::make_unique<TProcess>(Command.front(), std::vector<std::string>(Command.begin() + 1, Command.end()),
-                                       Options);
-  // Up once both of its sockets are there and a screenshot comes.
-  std::string LastError;
-  const bool Up = WaitFor(
-      [&] {
-        if (!Session->Running())
-          throw std::runtime_error("sway ended: " + Log());
+  std::vector<std::string> Environment = CompositorEnvironment();
+  Environment.insert(Environment.end(),
+                     {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "SWAYSOCK"});
+  StartCompositor(Command.front(), std::vector<std::string>(Command.begin() + 1, Command.end()), Environment);
+  // Up once both of its sockets are there and a screenshot comes. An
+  // absolute WAYLAND_DISPLAY: a client's runtime folder may be any.
+  WaitUntilUp(
+      [&](std::string &Step) {
+        Step = "its sockets";
         if (ClientSocket(Folder).empty() || EntryLike(Folder, "sway-ipc.", ".sock").empty())
           return false;
-        LastError = ScreenshotFailure();
-        return LastError.empty();
+        Socket = ClientSocket(Folder).string();
+        const std::string Failure = ScreenshotFailure();
+        Step = "a screenshot (" + Failure + ")";
+        return Failure.empty();
       },
       Remaining(Began, Timeout), 100ms);
-  if (!Up)
-    throw std::runtime_error("sway did not come up (" + LastError + "): " + Log());
+  Connect();
+}
 
-  Display = wl_display_connect(ClientSocket(Folder).c_str());
+void TSwaySession::Connect() {
+  Display = wl_display_connect(Socket.c_str());
   if (!Display)
     throw std::runtime_error("cannot connect to sway");
   wl_registry *Registry = wl_display_get_registry(Display);
@@ -148,9 +147,7 @@ void TSwaySession::Flush() {
     throw std::runtime_error("sway closed the input connection");
 }
 
-TSwaySession::~TSwaySession() { Close(); }
-
-void TSwaySession::Close() {
+std::vector<pid_t> TSwaySession::Stop() {
   // What we bound goes before the connection: a disconnection frees none of it.
   if (Pointer)
     wl_proxy_marshal_flags(Pointer, DestroyPointer, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
@@ -162,18 +159,11 @@ void TSwaySession::Close() {
     wl_display_disconnect(Display);
   Pointer = Pointers = Seat = nullptr;
   Display = nullptr;
-  if (Session)
-    Session->StopGroup(SIGTERM, 10s);
-}
-
-std::vector<std::string> TSwaySession::Environment() const {
-  // An absolute WAYLAND_DISPLAY: the client's runtime folder may be any.
-  return {"WAYLAND_DISPLAY=" + ClientSocket(Folder).string(), "XDG_RUNTIME_DIR=" + Folder.Path().string(), "DISPLAY",
-          "XDG_SESSION_TYPE"};
+  return TWaylandSession::Stop();
 }
 
 std::string TSwaySession::Message(const std::vector<std::string> &Arguments) {
-  std::vector<std::string> All{"-s", EntryLike(Folder, "sway-ipc.", ".sock").string()};
+  std::vector<std::string> All{"-s", EntryLike(RuntimeFolder(), "sway-ipc.", ".sock").string()};
   All.insert(All.end(), Arguments.begin(), Arguments.end());
   TProcess Sent("/usr/bin/swaymsg", All);
   if (Sent.WaitForExit(30s) != 0)
@@ -186,7 +176,7 @@ void TSwaySession::Command(pid_t Pid, const std::string &What) {
 }
 
 void TSwaySession::ResizeWindowOf(pid_t Pid, int Width, int Height) {
-  Command(Pid, "resize set width " + std::to_string(Width / FScale) + " px height " + std::to_string(Height / FScale) +
+  Command(Pid, "resize set width " + std::to_string(static_cast<int>(Width / FScale)) + " px height " + std::to_string(static_cast<int>(Height / FScale)) +
                    " px");
 }
 
@@ -213,12 +203,10 @@ std::optional<TWindowPlace> TSwaySession::PlaceOfWindowOf(pid_t Pid) {
   for (int &Value : R)
     if (!(In >> Value))
       return std::nullopt;
-  const int S = FScale;
+  const int S = static_cast<int>(FScale);
   return TWindowPlace{{R[0] * S, R[1] * S, R[2] * S, R[3] * S},
                       {(R[0] + R[4]) * S, (R[1] + R[5]) * S, R[6] * S, R[7] * S}};
 }
-
-std::string TSwaySession::Log() const { return Session ? Session->Stdout() + Session->Stderr() : ""; }
 
 TPicture TSwaySession::Screenshot() {
   const std::filesystem::path Shot = ShotFolder.Path() / "shot.ppm";
@@ -248,11 +236,6 @@ void TSwaySession::Button(bool Down) {
                          std::uint32_t(Down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED));
   wl_proxy_marshal_flags(Pointer, Frame, nullptr, 1, 0);
   Flush();
-}
-
-void TSwaySession::Press() { Button(true); }
-
-void TSwaySession::Release() {
-  Button(false);
-  MovePointer(2560 - 1, 1600 - 1);
+  if (!Down)
+    MovePointer(2560 - 1, 1600 - 1);
 }

@@ -4,37 +4,28 @@
 // buffer scale. One virtual output of 2560 x 1600 device pixels at an
 // integer scale, its own runtime folder, screenshots through grim, a
 // virtual pointer of our own (wlroots' protocol for it). sway does not run
-// as root: as root the test runs it as nobody. Everything it starts is one process group, killed when it
-// goes, and killed with the test should the test die first.
+// as root: as root the test runs it as nobody. It goes as every compositor
+// of the tests does (WaylandSession.h), and with the test should the test
+// die first.
 
-#include "DisplayServer.h"
 #include "PrivateFolder.h"
-#include "Process.h"
-
-#include <filesystem>
-#include <memory>
+#include "WaylandSession.h"
 
 struct wl_display;
 struct wl_proxy;
 
-class TSwaySession : public TDisplayServer {
+class TSwaySession : public TWaylandSession {
 public:
   // Starts sway at Scale and returns once it takes clients and gives
   // screenshots; throws when it does not within Timeout.
   explicit TSwaySession(int Scale, TDuration Timeout = 120s);
   ~TSwaySession() override;
-  TSwaySession(const TSwaySession &) = delete;
-  TSwaySession &operator=(const TSwaySession &) = delete;
 
-  std::vector<std::string> Environment() const override;
-  double Scale() const override { return FScale; }
   TPicture Screenshot() override;
   // The virtual pointer, in device pixels. sway draws the cursor into the
   // output, and so into the screenshots: after a release it goes to the far
   // corner, off any window.
   void MovePointer(int X, int Y) override;
-  void Press() override;
-  void Release() override;
 
   // Sizing through sway's own commands (swaymsg), in logical pixels: a
   // floating window set to a size, tiled (alone on the output: sway's
@@ -46,21 +37,21 @@ public:
   // From sway's window tree, read through jq.
   std::optional<TWindowPlace> PlaceOfWindowOf(pid_t Pid) override;
 
-  std::string Log() const override;
+  // Also lets go of our own client, before sway goes.
+  std::vector<pid_t> Stop() override;
+
+protected:
+  void Button(bool Down) override;
 
 private:
   // Runs swaymsg with Arguments; what it printed, or throws when it fails.
   std::string Message(const std::vector<std::string> &Arguments);
   void Command(pid_t Pid, const std::string &What);
   void Start(TDuration Timeout);
-  void Close();
+  void Connect();
   void Flush();
-  void Button(bool Down);
 
-  int FScale;
-  TPrivateFolder Folder{"tamborel-sway"};           // the runtime folder sway owns: its sockets, its configuration
   TPrivateFolder ShotFolder{"tamborel-sway-shots"}; // ours: grim's screenshots
-  std::unique_ptr<TProcess> Session;
   // Our own client: the seat, and a pointer on it from the start, so the
   // program finds a seat with a pointer when it comes.
   wl_display *Display = nullptr;

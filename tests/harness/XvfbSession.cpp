@@ -50,10 +50,19 @@ void TXvfbSession::MovePointer(int X, int Y) {
   Pointer = {X, Y};
 }
 
-void TXvfbSession::Press() { Session.Press(Pointer.first, Pointer.second); }
-void TXvfbSession::Release() { Session.Release(); }
-void TXvfbSession::KeyDown(TKey Key) { Session.KeyDown(KeySym(Key)); }
-void TXvfbSession::KeyUp(TKey Key) { Session.KeyUp(KeySym(Key)); }
+void TXvfbSession::Button(bool Down) {
+  if (Down)
+    Session.Press(Pointer.first, Pointer.second);
+  else
+    Session.Release();
+}
+
+void TXvfbSession::SendKey(TKey Key, bool Down) {
+  if (Down)
+    Session.KeyDown(KeySym(Key));
+  else
+    Session.KeyUp(KeySym(Key));
+}
 
 unsigned long TXvfbSession::Window() {
   const std::optional<unsigned long> Found = Session.FindWindow("Tamborel");

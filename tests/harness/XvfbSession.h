@@ -27,12 +27,9 @@ public:
   std::string XDisplay() const override { return Server.DisplayName(); }
   double Scale() const override { return Dpi / 96.0; }
   TPicture Screenshot() override;
+  // XTest's pointer and keys.
   void MovePointer(int X, int Y) override;
-  void Press() override;
-  void Release() override;
   bool HasKeyboard() const override { return true; }
-  void KeyDown(TKey Key) override;
-  void KeyUp(TKey Key) override;
   // The close box's request for the window "Tamborel": through the window
   // manager when there is one (_NET_CLOSE_WINDOW), else WM_DELETE_WINDOW.
   void CloseWindowOf(pid_t Pid) override;
@@ -49,6 +46,10 @@ public:
 
   TXServer &XServer() { return Server; }
   TXSession &Connection() { return Session; }
+
+protected:
+  void Button(bool Down) override;
+  void SendKey(TKey Key, bool Down) override;
 
 private:
   int Dpi;
