@@ -166,10 +166,6 @@ int Run(const TBenchOptions &Options) {
 } // namespace
 
 int main(int argc, char **argv) {
-  try {
-    return Run(TBenchOptions(argc, argv, {"runs", "seconds", "animation-rounds", "baseline"}));
-  } catch (const std::exception &Error) {
-    std::fprintf(stderr, "tamborel_accessibility_bench: %s\n", Error.what());
-    return 1;
-  }
+  return BenchMain("tamborel_accessibility_bench", argc, argv,
+                   {"runs", "seconds", "animation-rounds", "baseline"}, Run);
 }

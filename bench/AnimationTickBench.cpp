@@ -347,10 +347,5 @@ int Run(const TBenchOptions &Options) {
 } // namespace
 
 int main(int argc, char **argv) {
-  try {
-    return Run(TBenchOptions(argc, argv, {"rounds", "ticks", "paced-rounds", "paced-ticks"}));
-  } catch (const std::exception &Error) {
-    std::fprintf(stderr, "tamborel_tick_bench: %s\n", Error.what());
-    return 1;
-  }
+  return BenchMain("tamborel_tick_bench", argc, argv, {"rounds", "ticks", "paced-rounds", "paced-ticks"}, Run);
 }

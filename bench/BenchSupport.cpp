@@ -32,6 +32,32 @@ void Alternate(int Rounds, const std::function<void(int)> &First, const std::fun
   }
 }
 
+TStartupMedians MediansOf(const std::vector<TStartup> &Starts) {
+  const auto Of = [&](auto Field) {
+    std::vector<double> Values;
+    for (const TStartup &Start : Starts)
+      Values.push_back(static_cast<double>(Start.*Field));
+    return Median(Values);
+  };
+  return {Of(&TStartup::Milliseconds), Of(&TStartup::CpuMilliseconds), Of(&TStartup::PeakKilobytes)};
+}
+
+void PrintStartupHeads(const std::string &Baseline) {
+  std::printf("  %4s %13s %13s %13s %13s %13s %13s\n", "run", "tamborel ms", (Baseline + " ms").c_str(),
+              "tamborel CPU", (Baseline + " CPU").c_str(), "tamborel kB", (Baseline + " kB").c_str());
+}
+
+void PrintStartupRow(int Run, const TStartup &Ours, const TStartup &Baseline) {
+  std::printf("  %4d %13.1f %13.1f %13.1f %13.1f %13ld %13ld\n", Run + 1, Ours.Milliseconds, Baseline.Milliseconds,
+              Ours.CpuMilliseconds, Baseline.CpuMilliseconds, Ours.PeakKilobytes, Baseline.PeakKilobytes);
+  std::fflush(stdout);
+}
+
+void PrintStartupMedians(const TStartupMedians &Ours, const TStartupMedians &Baseline) {
+  std::printf("  %4s %13.1f %13.1f %13.1f %13.1f %13.0f %13.0f\n", "med", Ours.Milliseconds, Baseline.Milliseconds,
+              Ours.CpuMilliseconds, Baseline.CpuMilliseconds, Ours.PeakKilobytes, Baseline.PeakKilobytes);
+}
+
 namespace {
 int Reported = 0;
 }
@@ -91,6 +117,16 @@ double TBenchOptions::Number(const std::string &Name, double Default, double Smo
 std::string TBenchOptions::Text(const std::string &Name, const std::string &Default) const {
   const std::string *Value = Find(Name);
   return Value ? *Value : Default;
+}
+
+int BenchMain(const char *Name, int argc, char **argv, const std::vector<std::string> &Known,
+              const std::function<int(const TBenchOptions &)> &Run) {
+  try {
+    return Run(TBenchOptions(argc, argv, Known));
+  } catch (const std::exception &Error) {
+    std::fprintf(stderr, "%s: %s\n", Name, Error.what());
+    return 1;
+  }
 }
 
 std::string Fixed(double Value, int Digits) {

@@ -26,6 +26,26 @@ double Median(std::vector<double> Values);
 void Alternate(int Rounds, const std::function<void(int)> &First, const std::function<void(int)> &Second,
                const std::function<void(int)> &AfterRound = {});
 
+// One start of a program: exec to its window shown, the whole run's CPU
+// (every thread; no goal: it tells where a slow start comes from) and its
+// peak memory.
+struct TStartup {
+  double Milliseconds = 0, CpuMilliseconds = 0;
+  long PeakKilobytes = 0;
+};
+// The median of each of those over some starts.
+struct TStartupMedians {
+  double Milliseconds = 0, CpuMilliseconds = 0, PeakKilobytes = 0;
+};
+TStartupMedians MediansOf(const std::vector<TStartup> &Starts);
+
+// The table of the program's starts against its baseline's (Baseline, a
+// word for the column heads): the heads, a row a run (Run from 0), and the
+// medians' row.
+void PrintStartupHeads(const std::string &Baseline);
+void PrintStartupRow(int Run, const TStartup &Ours, const TStartup &Baseline);
+void PrintStartupMedians(const TStartupMedians &Ours, const TStartupMedians &Baseline);
+
 // Prints the line script/bench looks for:
 //   RESULT <What>: ratio <Ratio> (goal <= <Goal>): met|MISSED
 // and returns whether the goal is met.
@@ -56,6 +76,12 @@ private:
   bool FSmoke = false;
   std::vector<std::pair<std::string, std::string>> FValues;
 };
+
+// A benchmark's main: Run with the options given (Known, as TBenchOptions
+// takes them) and its exit status; what either throws is printed after
+// Name, and the status is then 1.
+int BenchMain(const char *Name, int argc, char **argv, const std::vector<std::string> &Known,
+              const std::function<int(const TBenchOptions &)> &Run);
 
 // "1.23" with Digits after the point.
 std::string Fixed(double Value, int Digits);

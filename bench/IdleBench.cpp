@@ -140,10 +140,5 @@ int Run(const TBenchOptions &Options) {
 } // namespace
 
 int main(int argc, char **argv) {
-  try {
-    return Run(TBenchOptions(argc, argv, {"seconds", "program"}));
-  } catch (const std::exception &Error) {
-    std::fprintf(stderr, "tamborel_idle_bench: %s\n", Error.what());
-    return 1;
-  }
+  return BenchMain("tamborel_idle_bench", argc, argv, {"seconds", "program"}, Run);
 }

@@ -199,10 +199,5 @@ int Run(const TBenchOptions &Options) {
 } // namespace
 
 int main(int argc, char **argv) {
-  try {
-    return Run(TBenchOptions(argc, argv, {"rounds", "ticks", "program"}));
-  } catch (const std::exception &Error) {
-    std::fprintf(stderr, "tamborel_program_tick_bench: %s\n", Error.what());
-    return 1;
-  }
+  return BenchMain("tamborel_program_tick_bench", argc, argv, {"rounds", "ticks", "program"}, Run);
 }

@@ -47,12 +47,6 @@ namespace {
 
 constexpr const char *XmessageName = "xmessage"; // its WM_NAME, from -name
 
-struct TStartup {
-  double Milliseconds = 0;    // exec to painted
-  double CpuMilliseconds = 0; // the whole run's CPU (not a goal: it tells where a slow start comes from)
-  long PeakKilobytes = 0;
-};
-
 // When a look started, and the CPU time of the program's threads running then.
 struct TMoment {
   TClock::time_point At;
@@ -212,8 +206,7 @@ int Run(const TBenchOptions &Options) {
   std::printf("Start-up on Xvfb %s, %d runs each, alternated; a look every %.0f ms. Per run: exec to painted "
               "window, the whole run's CPU (every thread), peak memory once settled:\n",
               Server.DisplayName().c_str(), Runs, IntervalMs);
-  std::printf("  %4s %13s %13s %13s %13s %13s %13s\n", "run", "tamborel ms", "xmessage ms", "tamborel CPU",
-              "xmessage CPU", "tamborel kB", "xmessage kB");
+  PrintStartupHeads("xmessage");
   std::vector<TStartup> Tamborel, Xmessage;
   // Alternated, so neither always starts on a server the other just left;
   // a line of the table once both have run.
@@ -229,37 +222,19 @@ int Run(const TBenchOptions &Options) {
       std::printf("  xmessage, run %d:\n", R + 1);
     Xmessage.push_back(Runner.Xmessage());
   };
-  Alternate(Runs, RunTamborel, RunXmessage, [&](int R) {
-    const TStartup &T = Tamborel.back(), &X = Xmessage.back();
-    std::printf("  %4d %13.1f %13.1f %13.1f %13.1f %13ld %13ld\n", R + 1, T.Milliseconds, X.Milliseconds,
-                T.CpuMilliseconds, X.CpuMilliseconds, T.PeakKilobytes, X.PeakKilobytes);
-    std::fflush(stdout);
-  });
-  const auto MedianOf = [](const std::vector<TStartup> &Runs, auto Field) {
-    std::vector<double> Values;
-    for (const TStartup &Run : Runs)
-      Values.push_back(static_cast<double>(Run.*Field));
-    return Median(Values);
-  };
-  const double Tms = MedianOf(Tamborel, &TStartup::Milliseconds), Xms = MedianOf(Xmessage, &TStartup::Milliseconds);
-  const double Tcpu = MedianOf(Tamborel, &TStartup::CpuMilliseconds);
-  const double Xcpu = MedianOf(Xmessage, &TStartup::CpuMilliseconds);
-  const double Tkb = MedianOf(Tamborel, &TStartup::PeakKilobytes), Xkb = MedianOf(Xmessage, &TStartup::PeakKilobytes);
-  std::printf("  %4s %13.1f %13.1f %13.1f %13.1f %13.0f %13.0f\n", "med", Tms, Xms, Tcpu, Xcpu, Tkb, Xkb);
-  ReportRatio("start-up, exec to painted window, tamborel against xmessage", Tms / Xms, 1);
-  ReportRatio("start-up, peak memory (VmHWM), tamborel against xmessage", Tkb / Xkb, 2);
+  Alternate(Runs, RunTamborel, RunXmessage, [&](int R) { PrintStartupRow(R, Tamborel.back(), Xmessage.back()); });
+  const TStartupMedians T = MediansOf(Tamborel), X = MediansOf(Xmessage);
+  PrintStartupMedians(T, X);
+  ReportRatio("start-up, exec to painted window, tamborel against xmessage", T.Milliseconds / X.Milliseconds, 1);
+  ReportRatio("start-up, peak memory (VmHWM), tamborel against xmessage",
+              T.PeakKilobytes / X.PeakKilobytes, 2);
   ReportFigure("start-up, CPU of the whole run (every thread), tamborel against xmessage",
-               "ratio " + Fixed(Tcpu / Xcpu, 2));
+               "ratio " + Fixed(T.CpuMilliseconds / X.CpuMilliseconds, 2));
   return RatiosReported() > 0 ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  try {
-    return Run(TBenchOptions(argc, argv, {"runs", "interval", "trace", "program", "program-env"}));
-  } catch (const std::exception &Error) {
-    std::fprintf(stderr, "tamborel_startup_bench: %s\n", Error.what());
-    return 1;
-  }
+  return BenchMain("tamborel_startup_bench", argc, argv, {"runs", "interval", "trace", "program", "program-env"}, Run);
 }

@@ -139,11 +139,6 @@ void WriteTicks(const std::filesystem::path &File) {
               Largest, Area, 100.0 * static_cast<double>(Area) / (Width * Height));
 }
 
-struct TStartup {
-  double Milliseconds = 0, CpuMilliseconds = 0;
-  long PeakKilobytes = 0;
-};
-
 // CPU per tick of a client and of KWin over one round.
 struct TRound {
   double ClientNs = 0, KWinNs = 0;
@@ -334,32 +329,19 @@ void MeasureStartup(TBench &Bench, int Runs) {
   std::printf("Start-up under KWin, %d runs each, alternated; exec to the window mapped (KWin's window list), "
               "the whole run's CPU (every thread), peak memory half a second later:\n",
               Runs);
-  std::printf("  %4s %13s %13s %13s %13s %13s %13s\n", "run", "tamborel ms", "bare ms", "tamborel CPU",
-              "bare CPU", "tamborel kB", "bare kB");
+  PrintStartupHeads("bare");
   std::vector<TStartup> Tamborel, Bare;
   Alternate(
       Runs, [&](int) { Tamborel.push_back(Bench.StartTamborel()); }, [&](int) { Bare.push_back(Bench.StartBaseline()); },
-      [&](int R) {
-        const TStartup &T = Tamborel.back(), &B = Bare.back();
-        std::printf("  %4d %13.1f %13.1f %13.1f %13.1f %13ld %13ld\n", R + 1, T.Milliseconds, B.Milliseconds,
-                    T.CpuMilliseconds, B.CpuMilliseconds, T.PeakKilobytes, B.PeakKilobytes);
-        std::fflush(stdout);
-      });
-  const auto MedianOf = [](const std::vector<TStartup> &Of, auto Field) {
-    std::vector<double> Values;
-    for (const TStartup &Run : Of)
-      Values.push_back(static_cast<double>(Run.*Field));
-    return Median(Values);
-  };
-  const double Tms = MedianOf(Tamborel, &TStartup::Milliseconds), Bms = MedianOf(Bare, &TStartup::Milliseconds);
-  const double Tcpu = MedianOf(Tamborel, &TStartup::CpuMilliseconds), Bcpu = MedianOf(Bare, &TStartup::CpuMilliseconds);
-  const double Tkb = MedianOf(Tamborel, &TStartup::PeakKilobytes), Bkb = MedianOf(Bare, &TStartup::PeakKilobytes);
-  std::printf("  %4s %13.1f %13.1f %13.1f %13.1f %13.0f %13.0f\n", "med", Tms, Bms, Tcpu, Bcpu, Tkb, Bkb);
+      [&](int R) { PrintStartupRow(R, Tamborel.back(), Bare.back()); });
+  const TStartupMedians T = MediansOf(Tamborel), B = MediansOf(Bare);
+  PrintStartupMedians(T, B);
   ReportRatio("Wayland start-up, exec to the window mapped, tamborel.wayland against a bare client",
-              Tms / Bms, 5);
-  ReportRatio("Wayland start-up, peak memory (VmHWM), tamborel.wayland against a bare client", Tkb / Bkb, 3);
+              T.Milliseconds / B.Milliseconds, 5);
+  ReportRatio("Wayland start-up, peak memory (VmHWM), tamborel.wayland against a bare client",
+              T.PeakKilobytes / B.PeakKilobytes, 3);
   ReportFigure("Wayland start-up, CPU of the whole run (every thread), tamborel.wayland against a bare client",
-               "ratio " + Fixed(Tcpu / Bcpu, 2));
+               "ratio " + Fixed(T.CpuMilliseconds / B.CpuMilliseconds, 2));
 }
 
 void MeasureTick(TBench &Bench, int Rounds, int K) {
@@ -437,10 +419,6 @@ int Run(const TBenchOptions &Options) {
 } // namespace
 
 int main(int argc, char **argv) {
-  try {
-    return Run(TBenchOptions(argc, argv, {"runs", "rounds", "ticks", "program", "baseline", "trace"}));
-  } catch (const std::exception &Error) {
-    std::fprintf(stderr, "tamborel_wayland_bench: %s\n", Error.what());
-    return 1;
-  }
+  return BenchMain("tamborel_wayland_bench", argc, argv,
+                   {"runs", "rounds", "ticks", "program", "baseline", "trace"}, Run);
 }

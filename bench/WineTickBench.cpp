@@ -105,10 +105,5 @@ int Run(const TBenchOptions &Options) {
 } // namespace
 
 int main(int argc, char **argv) {
-  try {
-    return Run(TBenchOptions(argc, argv, {"seconds"}));
-  } catch (const std::exception &Error) {
-    std::fprintf(stderr, "tamborel_wine_bench: %s\n", Error.what());
-    return 1;
-  }
+  return BenchMain("tamborel_wine_bench", argc, argv, {"seconds"}, Run);
 }
