@@ -26,6 +26,27 @@ constexpr GUID UnknownIid = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00
 constexpr GUID DispatchIid = {0x00020400, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr GUID EnumVariantIid = {0x00020404, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+// A COM object implementing Interfaces, counting its references: one for
+// its maker at first, and it goes at the last Release. Its virtual
+// destructor comes after the interfaces' methods in their tables, where no
+// caller, which knows only the interfaces, looks.
+template <class... Interfaces> class TCounted : public Interfaces... {
+public:
+  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&References)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG Left = InterlockedDecrement(&References);
+    if (Left == 0)
+      delete this;
+    return ULONG(Left);
+  }
+
+protected:
+  virtual ~TCounted() = default;
+
+private:
+  LONG References = 1;
+};
+
 // The functions of the accessibility and COM libraries we use, looked up
 // once on first use: linked, they would load with the program at every start.
 struct TOleFunctions {
@@ -172,7 +193,7 @@ private:
 };
 
 // What IEnumVARIANT::Clone hands out: a list of its own, at the same place.
-class TChildEnumerator final : public IEnumVARIANT {
+class TChildEnumerator final : public TCounted<IEnumVARIANT> {
 public:
   explicit TChildEnumerator(const TChildList &List) : List(List) {}
 
@@ -186,13 +207,6 @@ public:
     }
     *Out = nullptr;
     return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&References)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG Left = InterlockedDecrement(&References);
-    if (Left == 0)
-      delete this;
-    return ULONG(Left);
   }
   HRESULT STDMETHODCALLTYPE Next(ULONG Count, VARIANT *Out, ULONG *Fetched) override {
     return List.Next(Count, Out, Fetched);
@@ -210,8 +224,7 @@ public:
   }
 
 private:
-  ~TChildEnumerator() = default;
-  LONG References = 1;
+  ~TChildEnumerator() override = default;
   TChildList List;
 };
 
@@ -283,7 +296,7 @@ private:
 // The object WM_GETOBJECT answers with for the client area. The form holds
 // one reference until its window goes; clients, in this process or through
 // COM's proxies in theirs, hold the others.
-class TFormAccessible final : public IAccessible, public IEnumVARIANT {
+class TFormAccessible final : public TCounted<IAccessible, IEnumVARIANT> {
 public:
   TFormAccessible(TWin32FormWindow &Form, IAccessible *Standard) : Form(&Form), Standard(Standard) {}
 
@@ -318,13 +331,6 @@ public:
     }
     AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&References)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG Left = InterlockedDecrement(&References);
-    if (Left == 0)
-      delete this;
-    return ULONG(Left);
   }
 
   // IDispatch: clients call IAccessible's methods directly; none goes
@@ -566,7 +572,7 @@ public:
 private:
   // The form disconnects before it lets go of its reference, the last but
   // for the clients'.
-  ~TFormAccessible() {
+  ~TFormAccessible() override {
     if (Standard)
       Standard->Release();
   }
@@ -642,7 +648,6 @@ private:
       Children.Take(*Standard, StandardCount(), LONG(Form->Pictures().size()));
   }
 
-  LONG References = 1;
   TWin32FormWindow *Form;     // null once the window has gone
   IAccessible *Standard; // the system's object for the client area; null once gone
   TChildList Children;   // the enumeration's
