@@ -9,7 +9,7 @@ TGObject<GDBusConnection> ConnectToBus(const std::string &Address) {
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &Error.Error));
-  if (!Connection.Object)
+  if (!Connection)
     throw std::runtime_error("cannot connect to the session bus " + Address + ": " + Error.Message());
   return Connection;
 }
@@ -21,7 +21,7 @@ bool HasOwner(GDBusConnection *Connection, const char *Name) {
                                                     g_variant_new("(s)", Name), G_VARIANT_TYPE("(b)"),
                                                     G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &Error.Error));
   gboolean Owned = FALSE;
-  if (Reply.Value)
-    g_variant_get(Reply.Value, "(b)", &Owned);
+  if (Reply)
+    g_variant_get(Reply.get(), "(b)", &Owned);
   return Owned;
 }

@@ -5,8 +5,8 @@
 
 #include <gio/gio.h>
 
+#include <memory>
 #include <string>
-#include <utility>
 
 struct TGError {
   GError *Error = nullptr;
@@ -20,35 +20,13 @@ struct TGError {
   std::string Message() const { return Error ? Error->message : "no reason given"; }
 };
 
-template <typename T> struct TGObject {
-  T *Object = nullptr;
-  TGObject() = default;
-  explicit TGObject(T *Taken) : Object(Taken) {}
-  TGObject(TGObject &&Other) noexcept : Object(std::exchange(Other.Object, nullptr)) {}
-  TGObject &operator=(TGObject &&Other) noexcept {
-    std::swap(Object, Other.Object);
-    return *this;
-  }
-  ~TGObject() {
-    if (Object)
-      g_object_unref(Object);
-  }
+// Our reference to a GLib object (TGObject) or a GVariant (TGVariant),
+// let go with the type's own unref.
+template <auto Unref> struct TGUnref {
+  template <typename T> void operator()(T *Referenced) const { Unref(Referenced); }
 };
-
-struct TGVariant {
-  GVariant *Value = nullptr;
-  TGVariant() = default;
-  explicit TGVariant(GVariant *Taken) : Value(Taken) {}
-  TGVariant(TGVariant &&Other) noexcept : Value(std::exchange(Other.Value, nullptr)) {}
-  TGVariant &operator=(TGVariant &&Other) noexcept {
-    std::swap(Value, Other.Value);
-    return *this;
-  }
-  ~TGVariant() {
-    if (Value)
-      g_variant_unref(Value);
-  }
-};
+template <typename T> using TGObject = std::unique_ptr<T, TGUnref<g_object_unref>>;
+using TGVariant = std::unique_ptr<GVariant, TGUnref<g_variant_unref>>;
 
 // A connection of our own to the bus at Address; throws when it cannot be
 // made.

@@ -26,7 +26,7 @@ TGnomeShellClient::TGnomeShellClient(const std::string &BusAddress) : Connection
 
 TGnomeShellClient::~TGnomeShellClient() {
   if (!InputSession.empty())
-    g_dbus_connection_call_sync(Connection.Object, RemoteDesktopName, InputSession.c_str(),
+    g_dbus_connection_call_sync(Connection.get(), RemoteDesktopName, InputSession.c_str(),
                                 "org.gnome.Mutter.RemoteDesktop.Session", "Stop", nullptr, nullptr,
                                 G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
 }
@@ -34,17 +34,17 @@ TGnomeShellClient::~TGnomeShellClient() {
 TGVariant TGnomeShellClient::Call(const char *Name, const char *Path, const char *Interface, const char *Method,
                                   GVariant *Arguments, const GVariantType *Reply, TDuration Timeout) {
   TGError Error;
-  TGVariant Result(g_dbus_connection_call_sync(Connection.Object, Name, Path, Interface, Method, Arguments, Reply,
+  TGVariant Result(g_dbus_connection_call_sync(Connection.get(), Name, Path, Interface, Method, Arguments, Reply,
                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<gint>(Timeout.count()),
                                                nullptr, &Error.Error));
-  if (!Result.Value)
+  if (!Result)
     throw std::runtime_error(std::string("GNOME's ") + Interface + "." + Method + " failed: " + Error.Message());
   return Result;
 }
 
 bool TGnomeShellClient::StartedUp() {
   for (const char *Name : {"org.gnome.Shell", "org.gnome.Shell.Screenshot", DisplayConfig, RemoteDesktopName})
-    if (!HasOwner(Connection.Object, Name))
+    if (!HasOwner(Connection.get(), Name))
       return false;
   // The shell says it is ready before its start-up animation has run; a
   // monitor changed before that ends is left with the shell's grey cover
@@ -66,7 +66,7 @@ TPicture TGnomeShellClient::Screenshot(const std::filesystem::path &Png, TDurati
            g_variant_new("(bbs)", FALSE, FALSE, Png.c_str()), G_VARIANT_TYPE("(bs)"), Timeout);
   gboolean Done = FALSE;
   const gchar *Written = nullptr;
-  g_variant_get(Reply.Value, "(b&s)", &Done, &Written);
+  g_variant_get(Reply.get(), "(b&s)", &Done, &Written);
   if (!Done)
     throw std::runtime_error("GNOME Shell took no screenshot");
   // ImageMagick makes the PNG the PPM the harness reads.
@@ -83,29 +83,29 @@ TPicture TGnomeShellClient::Screenshot(const std::filesystem::path &Png, TDurati
 TGnomeMonitor TGnomeShellClient::Monitor() {
   const TGVariant State =
       Call(DisplayConfig, DisplayConfigPath, DisplayConfig, "GetCurrentState", nullptr, G_VARIANT_TYPE(StateType));
-  TGVariant Monitors(g_variant_get_child_value(State.Value, 1)), Logical(g_variant_get_child_value(State.Value, 2)),
-      Properties(g_variant_get_child_value(State.Value, 3));
-  if (g_variant_n_children(Monitors.Value) != 1 || g_variant_n_children(Logical.Value) != 1)
+  TGVariant Monitors(g_variant_get_child_value(State.get(), 1)), Logical(g_variant_get_child_value(State.get(), 2)),
+      Properties(g_variant_get_child_value(State.get(), 3));
+  if (g_variant_n_children(Monitors.get()) != 1 || g_variant_n_children(Logical.get()) != 1)
     throw std::runtime_error("GNOME's compositor has not the one monitor it was started with");
   TGnomeMonitor Result;
   // layout-mode: 1 logical, 2 physical; physical when it is not said.
   guint32 Layout = 2;
-  g_variant_lookup(Properties.Value, "layout-mode", "u", &Layout);
+  g_variant_lookup(Properties.get(), "layout-mode", "u", &Layout);
   Result.LogicalLayout = Layout == 1;
-  TGVariant Monitor(g_variant_get_child_value(Monitors.Value, 0));
+  TGVariant Monitor(g_variant_get_child_value(Monitors.get(), 0));
   const gchar *Connector = nullptr;
-  TGVariant Modes(g_variant_get_child_value(Monitor.Value, 1));
-  g_variant_get_child(Monitor.Value, 0, "(&s&s&s&s)", &Connector, nullptr, nullptr, nullptr);
+  TGVariant Modes(g_variant_get_child_value(Monitor.get(), 1));
+  g_variant_get_child(Monitor.get(), 0, "(&s&s&s&s)", &Connector, nullptr, nullptr, nullptr);
   Result.Connector = Connector;
-  for (gsize I = 0; I < g_variant_n_children(Modes.Value); ++I) {
-    TGVariant Mode(g_variant_get_child_value(Modes.Value, I));
+  for (gsize I = 0; I < g_variant_n_children(Modes.get()); ++I) {
+    TGVariant Mode(g_variant_get_child_value(Modes.get(), I));
     const gchar *Id = nullptr;
     gint32 Width, Height;
     gdouble Rate, Preferred;
     GVariantIter *Scales = nullptr, *ModeProperties = nullptr;
-    g_variant_get(Mode.Value, "(&siiddada{sv})", &Id, &Width, &Height, &Rate, &Preferred, &Scales, &ModeProperties);
-    TGVariant About(g_variant_get_child_value(Mode.Value, 6));
-    if (Flag(About.Value, "is-current", false)) {
+    g_variant_get(Mode.get(), "(&siiddada{sv})", &Id, &Width, &Height, &Rate, &Preferred, &Scales, &ModeProperties);
+    TGVariant About(g_variant_get_child_value(Mode.get(), 6));
+    if (Flag(About.get(), "is-current", false)) {
       Result.Mode = Id, Result.Width = Width, Result.Height = Height;
       for (gdouble Scale; g_variant_iter_next(Scales, "d", &Scale);)
         Result.Scales.push_back(Scale);
@@ -115,8 +115,8 @@ TGnomeMonitor TGnomeShellClient::Monitor() {
   }
   if (Result.Mode.empty())
     throw std::runtime_error("GNOME's monitor has no current mode");
-  TGVariant First(g_variant_get_child_value(Logical.Value, 0));
-  g_variant_get_child(First.Value, 2, "d", &Result.Scale);
+  TGVariant First(g_variant_get_child_value(Logical.get(), 0));
+  g_variant_get_child(First.get(), 2, "d", &Result.Scale);
   return Result;
 }
 
@@ -131,7 +131,7 @@ void TGnomeShellClient::SetScale(double Scale) {
   const TGVariant State = Call(DisplayConfig, DisplayConfigPath, DisplayConfig, "GetCurrentState", nullptr,
                                G_VARIANT_TYPE(StateType));
   guint32 Serial;
-  g_variant_get_child(State.Value, 0, "u", &Serial);
+  g_variant_get_child(State.get(), 0, "u", &Serial);
   // Method 1: for this session only, as the settings' preview applies it.
   GVariantBuilder Monitors;
   g_variant_builder_init(&Monitors, G_VARIANT_TYPE("a(ssa{sv})"));
@@ -150,7 +150,7 @@ void TGnomeShellClient::StartInput() {
   const TGVariant Session = Call(RemoteDesktopName, "/org/gnome/Mutter/RemoteDesktop", RemoteDesktopName,
                                  "CreateSession", nullptr, G_VARIANT_TYPE("(o)"));
   const gchar *Path = nullptr;
-  g_variant_get(Session.Value, "(&o)", &Path);
+  g_variant_get(Session.get(), "(&o)", &Path);
   InputSession = Path;
   RemoteDesktop("Start", nullptr);
   // The session makes its virtual pointer and keyboard at their first
@@ -218,7 +218,7 @@ std::string TGnomeShellClient::Eval(const std::string &Script) {
                                g_variant_new("(s)", Script.c_str()), G_VARIANT_TYPE("(bs)"));
   gboolean Done = FALSE;
   const gchar *Result = nullptr;
-  g_variant_get(Reply.Value, "(b&s)", &Done, &Result);
+  g_variant_get(Reply.get(), "(b&s)", &Done, &Result);
   if (!Done)
     throw std::runtime_error("GNOME Shell's script failed: " + std::string(Result) + "\nin: " + Script);
   return Result;

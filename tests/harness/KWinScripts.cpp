@@ -10,7 +10,7 @@ TGVariant CallScripting(GDBusConnection *Bus, const char *Path, const char *Inte
   TGError Error;
   TGVariant Reply(g_dbus_connection_call_sync(Bus, "org.kde.KWin", Path, Interface, Method, Arguments, nullptr,
                                               G_DBUS_CALL_FLAGS_NO_AUTO_START, 10000, nullptr, &Error.Error));
-  if (!Reply.Value)
+  if (!Reply)
     throw std::runtime_error(std::string("KWin's scripting refused ") + Method + ": " + Error.Message());
   return Reply;
 }
@@ -42,9 +42,9 @@ std::string TKWinScripts::RunOn(pid_t Pid, const std::string &Body, TDuration Ti
                       << "\n} else\n"
                          "  answer('none');\n";
   const std::string Mark = Name + " ", Failed = File.filename().string() + ":";
-  CallScripting(Bus.Object, "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+  CallScripting(Bus.get(), "/Scripting", "org.kde.kwin.Scripting", "loadScript",
                 g_variant_new("(ss)", File.c_str(), Name.c_str()));
-  CallScripting(Bus.Object, "/Scripting", "org.kde.kwin.Scripting", "start", nullptr);
+  CallScripting(Bus.get(), "/Scripting", "org.kde.kwin.Scripting", "start", nullptr);
   std::string Answer, Error;
   const bool Answered = WaitFor(
       [&] {
@@ -63,7 +63,7 @@ std::string TKWinScripts::RunOn(pid_t Pid, const std::string &Body, TDuration Ti
         return true;
       },
       Timeout);
-  CallScripting(Bus.Object, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", g_variant_new("(s)", Name.c_str()));
+  CallScripting(Bus.get(), "/Scripting", "org.kde.kwin.Scripting", "unloadScript", g_variant_new("(s)", Name.c_str()));
   std::error_code Ignored;
   std::filesystem::remove(File, Ignored);
   if (!Error.empty())
