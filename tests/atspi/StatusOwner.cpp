@@ -181,7 +181,15 @@ TStatusOwner::TStatusOwner(const std::string &Address, bool IsEnabled)
 TStatusOwner::~TStatusOwner() {
   g_dbus_connection_remove_filter(Connection, Filter);
   g_dbus_connection_unregister_object(Connection, Registration);
-  g_main_loop_quit(Loop);
+  // Quit from inside the loop: a quit that comes before the thread has begun
+  // g_main_loop_run is forgotten when it begins, and the join would wait for ever.
+  g_main_context_invoke(
+      Context,
+      [](void *Running) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop *>(Running));
+        return G_SOURCE_REMOVE;
+      },
+      Loop);
   Serving.join();
   g_main_loop_unref(Loop);
   g_main_context_unref(Context);
