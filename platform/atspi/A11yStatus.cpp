@@ -146,7 +146,9 @@ std::vector<TA11yStatus::TAddress> TA11yStatus::SessionBusAddresses(const char *
   return Found;
 }
 
-std::unique_ptr<TA11yStatus> TA11yStatus::Connect() {
+std::unique_ptr<TA11yStatus> TA11yStatus::Connect(bool *Unanswered) {
+  if (Unanswered)
+    *Unanswered = false;
   if (const char *Off = std::getenv("NO_AT_BRIDGE"); Off && std::strcmp(Off, "1") == 0)
     return nullptr;
   const std::vector<TAddress> Addresses =
@@ -187,8 +189,11 @@ std::unique_ptr<TA11yStatus> TA11yStatus::Connect() {
         break;
       Status->AskIfDue();
     }
-    if (!Status->Settled())
+    if (!Status->Settled()) {
+      if (Unanswered && D->dbus_connection_get_is_connected(Connection))
+        *Unanswered = true;
       continue;
+    }
     // What came with the answers, and what libdbus answered meanwhile
     // (a Ping), is handled and written now: the loop watches for reading.
     Status->Pump();

@@ -27,8 +27,10 @@ class TA11yStatus {
 public:
   // Connects to the session bus and asks; nullptr when there is no session
   // bus to ask (or it does not answer within a short wait), libdbus is
-  // missing, or NO_AT_BRIDGE=1 turns accessibility off.
-  static std::unique_ptr<TA11yStatus> Connect();
+  // missing, or NO_AT_BRIDGE=1 turns accessibility off. Unanswered, when
+  // given, is set to whether a bus took the connection and then said
+  // nothing in that wait.
+  static std::unique_ptr<TA11yStatus> Connect(bool *Unanswered = nullptr);
   ~TA11yStatus();
   TA11yStatus(const TA11yStatus &) = delete;
   TA11yStatus &operator=(const TA11yStatus &) = delete;

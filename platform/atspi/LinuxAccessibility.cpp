@@ -38,6 +38,7 @@ TAccessible *LastFocused = nullptr;
 std::map<const TAccessible *, bool> LastActive;
 std::vector<TWatchedFd> Watched; // the bridge's, in Fd order
 int StatusFd = -1;                // the status's connection, while BusStatus is
+bool Unanswered = false;          // the session bus said nothing when asked at start
 
 // GLib's context has work only when the bus has sent something (its
 // descriptors), a timeout of its is due, or we have just told the bridge
@@ -166,8 +167,10 @@ TAccessible &AccessibleApplication() { return Application; }
 
 void StartAccessibility(TAccessibilityLoop &On) {
   Loop = &On;
-  Follow(TA11yStatus::Connect());
+  Follow(TA11yStatus::Connect(&Unanswered));
 }
+
+bool SessionBusUnanswered() { return Unanswered; }
 
 void AccessibilityFdReady(int Fd) {
   if (BusStatus && Fd == StatusFd)

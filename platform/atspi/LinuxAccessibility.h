@@ -69,6 +69,11 @@ TAccessible &AccessibleApplication();
 // lives as long as the program.
 void StartAccessibility(TAccessibilityLoop &Loop);
 
+// Whether the session bus, asked at StartAccessibility, took the connection
+// and did not answer: the program goes on as if there were none, and so
+// must any library that would wait for its answer.
+bool SessionBusUnanswered();
+
 // What the loop calls back. Several descriptors ready at once may each be
 // told: one that an earlier one's handling has served is passed over.
 void AccessibilityFdReady(int Fd);

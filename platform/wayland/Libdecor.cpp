@@ -3,8 +3,12 @@
 #include "Libdecor.h"
 
 #include "Display.h"
+#include "platform/atspi/LinuxAccessibility.h"
+#include "platform/fontconfig/FontLoader.h"
 
 #include <dlfcn.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -21,6 +25,21 @@ libdecor_interface ContextInterface = [] {
   return L;
 }();
 
+// libdecor's plugins ask the session bus for the desktop's settings (the
+// cursor's theme and size, the colour scheme) as they start, and wait for
+// the answers: a bus that took our connection and never answered would hold
+// the window back for as long as each of their calls waits. For the program
+// that bus is not there, so for them the session bus is an address no one
+// listens on, which they find at once, and they go on with their defaults.
+// The variable is written while no other thread of ours reads the
+// environment: the font loader's has ended.
+void KeepPluginOffAnUnansweredBus() {
+  if (!SessionBusUnanswered())
+    return;
+  WaitForFonts();
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
+}
+
 // The library and a context on the connection; nullptr when the library or
 // one of its functions is missing, or it makes no context. The library stays
 // loaded to the end: its plugin's objects live as long as the context.
@@ -36,6 +55,7 @@ TLibdecor *Load() {
 #undef TAMBOREL_LIBDECOR_FUNCTION
   if (!Complete)
     return nullptr;
+  KeepPluginOffAnUnansweredBus();
   Loaded.Context = Loaded.libdecor_new(Wayland()->Display, &ContextInterface);
   if (!Loaded.Context)
     return nullptr;

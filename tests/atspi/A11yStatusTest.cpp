@@ -2,11 +2,13 @@
 // with a stand-in for the accessibility bus's launcher (StatusOwner.h):
 // followed as the owner says, in either byte order; unmoved by anyone
 // else; asking once at a time through a storm of invalidations; and the
-// owner going and coming. The status lives in the test's process, and is
-// read as the program's loop reads it: when its connection is readable.
+// owner going and coming; and which buses it finds silent. The status lives
+// in the test's process, and is read as the program's loop reads it: when
+// its connection is readable.
 
 #include "StatusOwner.h"
 
+#include "PrivateFolder.h"
 #include "SessionBus.h"
 #include "Wait.h"
 #include "platform/atspi/A11yStatus.h"
@@ -14,9 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -179,6 +184,41 @@ TEST_F(TStatusOnItsBus, OwnerGoingAndComing) {
   EXPECT_FALSE(Status->Enabled());
   Owner->Set(true);
   EXPECT_TRUE(ReadUntilEnabled(true));
+}
+
+// Only a bus that takes the connection and then says nothing is one the
+// program keeps other libraries off (they would wait for it): not one that
+// answers, nor a socket no one listens on, which they find at once.
+TEST(TStatusUnanswered, OnlyABusThatTakesTheConnectionAndSaysNothing) {
+  unsetenv("NO_AT_BRIDGE");
+  const std::filesystem::path Folder = MakePrivateFolder("tamborel-silent");
+  // Listens (the kernel accepts the connection) and never says a word.
+  const int Silent = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un Where{};
+  Where.sun_family = AF_UNIX;
+  (Folder / "bus").string().copy(Where.sun_path, sizeof Where.sun_path - 1);
+  ASSERT_EQ(bind(Silent, reinterpret_cast<sockaddr *>(&Where), sizeof Where), 0);
+  ASSERT_EQ(listen(Silent, 4), 0);
+  std::unique_ptr<TSessionBus> Answering;
+  ASSERT_NO_THROW(Answering = std::make_unique<TSessionBus>("", Timeout));
+
+  const struct {
+    std::string Address;
+    bool Connects, Unanswered;
+  } Cases[] = {
+      {"unix:path=" + (Folder / "bus").string(), false, true},
+      {"unix:path=" + (Folder / "nothing").string(), false, false},
+      {Answering->Address(), true, false},
+  };
+  for (const auto &Case : Cases) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", Case.Address.c_str(), 1);
+    bool Unanswered = !Case.Unanswered;
+    EXPECT_EQ(TA11yStatus::Connect(&Unanswered) != nullptr, Case.Connects) << Case.Address;
+    EXPECT_EQ(Unanswered, Case.Unanswered) << Case.Address;
+  }
+  close(Silent);
+  EXPECT_TRUE(Answering->Stop().empty());
+  std::filesystem::remove_all(Folder);
 }
 
 } // namespace

@@ -49,9 +49,6 @@ protected:
       ProgramEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR=" + Runtime.string()};
       break;
     case TSession::BusThatNeverAnswers: {
-      if (Case().FramedByLibdecor)
-        GTEST_SKIP() << "libdecor's plugin asks this bus for the cursor's settings as the window starts, and waits "
-                        "for its answer: the window never shows";
       // Accepts the connection (the kernel does) and never says a word.
       Silent = socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un Where{};
