@@ -1,8 +1,11 @@
 #include "AtspiClient.h"
 
+#include "GDBus.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 void Pump() {
@@ -98,6 +101,36 @@ std::vector<std::string> LibrariesOf(pid_t Pid, const std::vector<const char *> 
   return Found;
 }
 
+// The accessibility bus of the session on SessionBus, as its launcher gives
+// it (starting it if need be); empty when it does not say.
+std::string AccessibilityBusOf(const std::string &SessionBus) {
+  try {
+    const TGObject<GDBusConnection> Bus = ConnectToBus(SessionBus);
+    TGError Error;
+    const TGVariant Reply(g_dbus_connection_call_sync(Bus.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                      "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, &Error.Error));
+    const gchar *Address = nullptr;
+    if (Reply)
+      g_variant_get(Reply.get(), "(&s)", &Address);
+    return Address ? Address : "";
+  } catch (const std::exception &) {
+    return "";
+  }
+}
+
+// libatspi looks for the accessibility bus in its variable, then on the X
+// display's root window, then through the session bus. The tests' X display
+// may be another session's too: under KWin's XWayland, KWin's own session
+// bus has an accessibility bus, and libatspi's own search has ended up there
+// with the program on the test's. So it is told the test's session's bus.
+bool StartOn(const std::string &SessionBus) {
+  const std::string Address = AccessibilityBusOf(SessionBus);
+  EXPECT_NE(Address, "") << "the session's launcher gave no accessibility bus";
+  setenv("AT_SPI_BUS_ADDRESS", Address.c_str(), 1);
+  return atspi_init() >= 0;
+}
+
 } // namespace
 
 std::vector<std::string> AccessibilityLibraries(pid_t Pid) {
@@ -109,7 +142,7 @@ bool LoadsLibDBus(pid_t Pid) { return !LibrariesOf(Pid, {"libdbus-1"}).empty(); 
 TObject TAtspiReader::WaitForApplication(const std::string &SessionBus, const std::function<bool()> &Running,
                                          TDuration Timeout) {
   static const std::string FirstBus = SessionBus;
-  static const bool Started = atspi_init() >= 0;
+  static const bool Started = StartOn(SessionBus);
   EXPECT_TRUE(Started);
   if (FirstBus != SessionBus)
     ADD_FAILURE() << "one test a process: libatspi is still on an earlier test's buses";
