@@ -5,6 +5,7 @@
 #include "platform/WindowSystem.h"
 
 #include "EventLoop.h"
+#include "FocusBack.h"
 #include "Fonts.h"
 #include "TWindowCanvas.h"
 #include "X11Accessibility.h"
@@ -221,7 +222,18 @@ bool ShowMessageBox(const std::string &Title, const std::string &Message) {
   TWindowCanvas::Flush(); // what the failed handler drew shows behind the box
   WaitForFonts();
   fl_message_title(Title.c_str());
-  TMessageBoxAccessible Alert(Title);
-  fl_alert("%s", Message.c_str());
+  // The window the user was in when the box came: it has the keyboard again
+  // once the box has gone.
+  Fl_Window *Owner = Fl::focus() ? Fl::focus()->top_window() : Fl::first_window();
+  {
+    TMessageBoxAccessible Alert(Title);
+    fl_alert("%s", Message.c_str());
+  }
+  // Unless it went while the box was open.
+  for (Fl_Window *Shown = Fl::first_window(); Owner && Shown; Shown = Fl::next_window(Shown))
+    if (Shown == Owner) {
+      GiveFocusBack(*Owner, fl_event_time);
+      break;
+    }
   return true;
 }

@@ -51,6 +51,9 @@ struct TServerCase {
   // Why the tests cannot tell there whether the error box keeps clicks
   // off the form; empty where they can.
   std::string ErrorBoxUnchecked = {};
+  // Why the tests cannot find the error box there by its icon; empty where
+  // they can.
+  std::string ErrorBoxUnseen = {};
   // Why the window does not follow a size its server gives it from outside
   // there; empty where it does.
   std::string OutsideSizeUnfollowed = {};

@@ -1,7 +1,8 @@
 // "Start" when no timer can be had, on every server: the error box opens
-// over the form, which takes no clicks while it is open; Enter closes it.
-// The timer then counts as enabled without ticking: the next click stops
-// it, the one after runs the animation.
+// over the form, which takes no clicks while it is open; Enter closes it,
+// and the form has the keyboard again. The timer then counts as enabled
+// without ticking: the next press stops it, the one after runs the
+// animation.
 
 #include "BehaviourTest.h"
 
@@ -12,15 +13,9 @@ namespace {
 // The box's stop icon: a red disc.
 constexpr TColor Disc = 0x1010D0;
 
-class TTimerFailure : public TBehaviourTest {
+class TTimerBox : public TBehaviourTest {
 protected:
-  TTimerFailure() { Variant = TVariant::FailingTimer; }
-
-  void SetUp() override {
-    if (!GetParam().ErrorBoxUnchecked.empty())
-      GTEST_SKIP() << GetParam().ErrorBoxUnchecked;
-    TBehaviourTest::SetUp();
-  }
+  TTimerBox() { Variant = TVariant::FailingTimer; }
 
   // Where on the screen the box's disc is, once it shows whole; none when
   // the box is not up.
@@ -35,22 +30,59 @@ protected:
       return std::nullopt;
     return std::make_pair(static_cast<int>(SumX / Count), static_cast<int>(SumY / Count));
   }
+
+  // Clicks "Start" and waits for the box; where its disc is.
+  std::optional<std::pair<int, int>> ClickStartIntoTheBox() {
+    if (!ClickMiddle(StartStop))
+      return std::nullopt;
+    std::optional<std::pair<int, int>> Box;
+    EXPECT_TRUE(::WaitFor([&] { return (Box = DiscOnScreen()).has_value(); }, ChangeTimeout, 100ms))
+        << "no error box; the program printed: " << Program->Stderr();
+    return Box;
+  }
+
+  // Presses Enter in the box at Box (with no window manager keys go to the
+  // window under the pointer) and waits for it to go.
+  [[nodiscard]] bool CloseWithEnter(const std::pair<int, int> &Box) {
+    if (!MovePointerTo(Box.first, Box.second) || !PressKey(TKey::Return))
+      return false;
+    const bool Gone = ::WaitFor([&] { return !DiscOnScreen(); }, ChangeTimeout, 100ms);
+    EXPECT_TRUE(Gone) << "Enter did not close the box";
+    return Gone;
+  }
+};
+
+// A window manager may place the box over the buttons this test clicks
+// while the box is open.
+class TTimerFailure : public TTimerBox {
+protected:
+  void SetUp() override {
+    if (!GetParam().ErrorBoxUnchecked.empty())
+      GTEST_SKIP() << GetParam().ErrorBoxUnchecked;
+    TTimerBox::SetUp();
+  }
+};
+
+// No clicks while the box is open: under every window manager too.
+class TTimerBoxClosed : public TTimerBox {
+protected:
+  void SetUp() override {
+    if (!GetParam().ErrorBoxUnseen.empty())
+      GTEST_SKIP() << GetParam().ErrorBoxUnseen;
+    TTimerBox::SetUp();
+  }
 };
 
 TEST_P(TTimerFailure, StartShowsAModalBoxThatEnterClosesAndTheTimerRunsOnTheSecondStart) {
-  if (!ClickMiddle(StartStop))
+  const std::optional<std::pair<int, int>> Box = ClickStartIntoTheBox();
+  if (!Box)
     return;
-  std::optional<std::pair<int, int>> Box;
-  ASSERT_TRUE(::WaitFor([&] { return (Box = DiscOnScreen()).has_value(); }, ChangeTimeout, 100ms))
-      << "no error box; the program printed: " << Program->Stderr();
   // The box covers part of the form: a click on the form's buttons does
   // nothing while it is open (One Step's line would show outside the box).
   if (!ClickMiddle(OneStep))
     return;
-  // Keys go to the box: with no window manager, to the window under the pointer.
-  if (!MovePointerTo(Box->first, Box->second) || !PressKey(TKey::Return))
+  if (!CloseWithEnter(*Box))
     return;
-  ASSERT_TRUE(::WaitFor([&] { return !DiscOnScreen(); }, ChangeTimeout, 100ms)) << "Enter did not close the box";
   ASSERT_TRUE(Shows(Background)) << "a click reached the form while the box was open";
   EXPECT_EQ(Program->WaitForExit(0ms), std::nullopt) << "the box took the program with it";
   if (!ClickMiddle(StartStop) || !ClickMiddle(StartStop))
@@ -58,6 +90,19 @@ TEST_P(TTimerFailure, StartShowsAModalBoxThatEnterClosesAndTheTimerRunsOnTheSeco
   EXPECT_TRUE(ShowsTicks(TickFrames(Background, Buttons), 2));
 }
 
+// The window that owned the box has the keyboard again once it closes, as
+// on Windows: Space presses "Start", which the click that opened the box
+// focused, twice: the timer stops, then runs.
+TEST_P(TTimerBoxClosed, GivesTheKeyboardBackToTheForm) {
+  const std::optional<std::pair<int, int>> Box = ClickStartIntoTheBox();
+  if (!Box || !CloseWithEnter(*Box))
+    return;
+  if (!PressKey(TKey::Space) || !PressKey(TKey::Space))
+    return;
+  EXPECT_TRUE(ShowsTicks(TickFrames(Background, Buttons), 2)) << "the keys after the box closed did not reach the form";
+}
+
 TAMBOREL_ON_EVERY_SERVER(TTimerFailure);
+TAMBOREL_ON_EVERY_SERVER(TTimerBoxClosed);
 
 } // namespace

@@ -16,6 +16,7 @@ const std::vector<TServerCase> &ServersUnderTest() {
        .StartProgram = StartXProgram,
        // The X window tests' TTimerFailure reads Windows' box by its title.
        .ErrorBoxUnchecked = "Windows draws the error box, with an icon of its own",
+       .ErrorBoxUnseen = "Windows draws the error box, with an icon of its own",
        .OutsideSizeUnfollowed = "with no window manager, Wine does not follow a size given to its X window"},
   };
   return Cases;
