@@ -10,18 +10,16 @@
 
 #include "PrivateFolder.h"
 #include "SessionBus.h"
+#include "SilentBus.h"
 #include "Wait.h"
 #include "platform/atspi/A11yStatus.h"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -191,23 +189,18 @@ TEST_F(TStatusOnItsBus, OwnerGoingAndComing) {
 // answers, nor a socket no one listens on, which they find at once.
 TEST(TStatusUnanswered, OnlyABusThatTakesTheConnectionAndSaysNothing) {
   unsetenv("NO_AT_BRIDGE");
-  const std::filesystem::path Folder = MakePrivateFolder("tamborel-silent");
-  // Listens (the kernel accepts the connection) and never says a word.
-  const int Silent = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un Where{};
-  Where.sun_family = AF_UNIX;
-  (Folder / "bus").string().copy(Where.sun_path, sizeof Where.sun_path - 1);
-  ASSERT_EQ(bind(Silent, reinterpret_cast<sockaddr *>(&Where), sizeof Where), 0);
-  ASSERT_EQ(listen(Silent, 4), 0);
+  const TPrivateFolder Folder("tamborel-nothing");
+  std::unique_ptr<TSilentBus> Silent;
   std::unique_ptr<TSessionBus> Answering;
+  ASSERT_NO_THROW(Silent = std::make_unique<TSilentBus>());
   ASSERT_NO_THROW(Answering = std::make_unique<TSessionBus>("", Timeout));
 
   const struct {
     std::string Address;
     bool Connects, Unanswered;
   } Cases[] = {
-      {"unix:path=" + (Folder / "bus").string(), false, true},
-      {"unix:path=" + (Folder / "nothing").string(), false, false},
+      {Silent->Address(), false, true},
+      {"unix:path=" + (Folder.Path() / "nothing").string(), false, false},
       {Answering->Address(), true, false},
   };
   for (const auto &Case : Cases) {
@@ -216,9 +209,7 @@ TEST(TStatusUnanswered, OnlyABusThatTakesTheConnectionAndSaysNothing) {
     EXPECT_EQ(TA11yStatus::Connect(&Unanswered) != nullptr, Case.Connects) << Case.Address;
     EXPECT_EQ(Unanswered, Case.Unanswered) << Case.Address;
   }
-  close(Silent);
   EXPECT_TRUE(Answering->Stop().empty());
-  std::filesystem::remove_all(Folder);
 }
 
 } // namespace

@@ -1,14 +1,17 @@
 // The Wayland window's frame: drawn by the compositor where it offers to
 // (KWin), by libdecor where it does not (weston here, GNOME's compositor on
-// desktops), and the window still whole without libdecor's plugin.
+// desktops), and the window still whole without libdecor's plugin or with
+// a session bus that never answers it.
 
 #include "PrivateFolder.h"
+#include "SilentBus.h"
 #include "WaylandProgram.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -124,6 +127,25 @@ INSTANTIATE_TEST_SUITE_P(Plugins, TWestonFrameTest, ::testing::ValuesIn(FrameCas
                            return Info.param.Plugin + "AtScale" +
                                   std::to_string(static_cast<int>(Info.param.Scale.Factor * 100));
                          });
+
+// Each plugin asks the session bus for the desktop's settings as it starts,
+// and waits for the answer: on a bus that takes the connection and never
+// answers, the window shows framed all the same.
+class TSilentBusFrameTest : public TWaylandProgramTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TSilentBusFrameTest, TheWindowShowsFramed) {
+  const TOnePlugin Plugin(GetParam());
+  std::unique_ptr<TSilentBus> Bus;
+  ASSERT_NO_THROW(Bus = std::make_unique<TSilentBus>());
+  std::vector<std::string> Environment = Plugin.Environment();
+  Environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + Bus->Address());
+  ASSERT_NO_FATAL_FAILURE(StartUnderWeston(TScale{1, 96}, Environment));
+  ASSERT_TRUE(Shows(StretchedPicture(Width, Height))) << Program->Stderr();
+  EXPECT_NE(MappedFiles(Program->Pid()).find(Plugin.Library), std::string::npos) << "the frame was not the plugin's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, TSilentBusFrameTest, ::testing::ValuesIn(InstalledPlugins()),
+                         [](const ::testing::TestParamInfo<std::string> &Info) { return Info.param; });
 
 // The error box gets a frame from libdecor as the form does: a title bar
 // on the rows above its client area, whose top left is told by its stop

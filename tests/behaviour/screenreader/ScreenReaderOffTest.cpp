@@ -4,13 +4,11 @@
 
 #include "PrivateFolder.h"
 #include "ScreenReaderTest.h"
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include "SilentBus.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -48,18 +46,10 @@ protected:
         GTEST_SKIP() << "the Wayland program's compositor is in the runtime folder this case takes away";
       ProgramEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR=" + Runtime.string()};
       break;
-    case TSession::BusThatNeverAnswers: {
-      // Accepts the connection (the kernel does) and never says a word.
-      Silent = socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un Where{};
-      Where.sun_family = AF_UNIX;
-      const std::string Path = (Runtime / "bus").string();
-      Path.copy(Where.sun_path, sizeof Where.sun_path - 1);
-      ASSERT_EQ(bind(Silent, reinterpret_cast<sockaddr *>(&Where), sizeof Where), 0);
-      ASSERT_EQ(listen(Silent, 4), 0);
-      ProgramEnvironment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + Path};
+    case TSession::BusThatNeverAnswers:
+      ASSERT_NO_THROW(Silent = std::make_unique<TSilentBus>());
+      ProgramEnvironment = {"DBUS_SESSION_BUS_ADDRESS=" + Silent->Address()};
       break;
-    }
     case TSession::BusWithoutLauncher:
       StartBus(std::nullopt);
       break;
@@ -74,14 +64,13 @@ protected:
 
   void TearDown() override {
     TScreenReaderTest::TearDown();
-    if (Silent >= 0)
-      close(Silent);
+    Silent.reset();
     std::error_code Error;
     std::filesystem::remove_all(Runtime, Error);
   }
 
   std::filesystem::path Runtime;
-  int Silent = -1;
+  std::unique_ptr<TSilentBus> Silent;
 };
 
 TEST_P(TAccessibilityOff, LoadsNothingStartsNothingPrintsNothing) {
