@@ -2,6 +2,7 @@
 
 #include "Display.h"
 
+#include "Listener.h"
 #include "platform/Exception.h"
 
 #include "fractional-scale-v1-client.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,39 +42,25 @@ std::map<int, TFdSource> Watched;
   std::_Exit(1);
 }
 
-// Every listener starts empty and is given its handlers by name: members a
-// newer protocol header adds stay null, for events of versions not bound,
-// and need no initializer of ours.
 void WmBasePing(void *, xdg_wm_base *Base, std::uint32_t Serial) { xdg_wm_base_pong(Base, Serial); }
-constexpr xdg_wm_base_listener WmBaseListener = [] {
-  xdg_wm_base_listener L{};
-  L.ping = WmBasePing;
-  return L;
-}();
+constexpr auto WmBaseListener = Listener<xdg_wm_base_listener>([](auto &L) { L.ping = WmBasePing; });
 
-void OutputGeometry(void *, wl_output *, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                    std::int32_t, const char *, const char *, std::int32_t) {}
-void OutputMode(void *, wl_output *, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
-void OutputDone(void *, wl_output *) {}
-void OutputName(void *, wl_output *, const char *) {}
 void OutputScale(void *, wl_output *Output, std::int32_t Factor) {
   Connection.OutputScales[Output] = std::max(1, Factor);
   // Windows on that output take the new scale.
   for (TSurfaceEvents *Surface : Surfaces)
     Surface->OutputsChanged();
 }
-constexpr wl_output_listener OutputListener = [] {
-  wl_output_listener L{};
-  L.geometry = OutputGeometry;
-  L.mode = OutputMode;
-  L.done = OutputDone;
+constexpr auto OutputListener = Listener<wl_output_listener>([](auto &L) {
   L.scale = OutputScale;
-  L.name = OutputName;
-  L.description = OutputName;
-  return L;
-}();
+  L.geometry = Ignore, L.mode = Ignore, L.done = Ignore, L.name = Ignore, L.description = Ignore;
+});
 
-// ---- the pointer: a press and a release on the same window make a click ----
+// ---- the pointer and touch: a press and a release on the same window make a click ----
+//
+// One press at a time, the left button's or a finger's: while one is held
+// the other is ignored, so a window sees each press end before the next
+// begins.
 
 TSurfaceEvents *WindowOf(wl_surface *Surface) {
   if (!Surface)
@@ -83,41 +71,80 @@ TSurfaceEvents *WindowOf(wl_surface *Surface) {
   return nullptr;
 }
 
+bool PressHeld() { return Connection.ButtonWindow || Connection.TouchWindow; }
+
+// The press held in *Window ends with no release: the window forgets it.
+void CancelPress(TSurfaceEvents *&Window) {
+  if (TSurfaceEvents *Was = std::exchange(Window, nullptr))
+    Was->PressCancelled();
+}
+
 void PointerEnter(void *, wl_pointer *, std::uint32_t, wl_surface *Surface, wl_fixed_t X, wl_fixed_t Y) {
   Connection.PointerWindow = WindowOf(Surface);
   Connection.PointerX = wl_fixed_to_double(X);
   Connection.PointerY = wl_fixed_to_double(Y);
 }
-void PointerLeave(void *, wl_pointer *, std::uint32_t, wl_surface *) { Connection.PointerWindow = nullptr; }
+// The surface keeps the pointer while the button is held: it leaves only
+// when the compositor takes the pointer away, and the press goes with it.
+void PointerLeave(void *, wl_pointer *, std::uint32_t, wl_surface *Surface) {
+  Connection.PointerWindow = nullptr;
+  if (Connection.ButtonWindow && WindowOf(Surface) == Connection.ButtonWindow)
+    CancelPress(Connection.ButtonWindow);
+}
 void PointerMotion(void *, wl_pointer *, std::uint32_t, wl_fixed_t X, wl_fixed_t Y) {
   Connection.PointerX = wl_fixed_to_double(X);
   Connection.PointerY = wl_fixed_to_double(Y);
 }
 void PointerButton(void *, wl_pointer *, std::uint32_t, std::uint32_t, std::uint32_t Button, std::uint32_t State) {
-  if (Button == BTN_LEFT && Connection.PointerWindow)
-    Connection.PointerWindow->PointerButton(Connection.PointerX, Connection.PointerY,
-                                            State == WL_POINTER_BUTTON_STATE_PRESSED);
+  if (Button != BTN_LEFT)
+    return;
+  if (State == WL_POINTER_BUTTON_STATE_PRESSED) {
+    if (PressHeld() || !Connection.PointerWindow)
+      return;
+    Connection.ButtonWindow = Connection.PointerWindow;
+    Connection.ButtonWindow->PointerButton(Connection.PointerX, Connection.PointerY, true);
+  } else if (TSurfaceEvents *Window = std::exchange(Connection.ButtonWindow, nullptr))
+    Window->PointerButton(Connection.PointerX, Connection.PointerY, false);
 }
-void PointerAxis(void *, wl_pointer *, std::uint32_t, std::uint32_t, wl_fixed_t) {}
-void PointerFrame(void *, wl_pointer *) {}
-void PointerAxisSource(void *, wl_pointer *, std::uint32_t) {}
-void PointerAxisStop(void *, wl_pointer *, std::uint32_t, std::uint32_t) {}
-void PointerAxisDiscrete(void *, wl_pointer *, std::uint32_t, std::int32_t) {}
-void PointerAxisValue120(void *, wl_pointer *, std::uint32_t, std::int32_t) {}
-constexpr wl_pointer_listener PointerListener = [] {
-  wl_pointer_listener L{};
-  L.enter = PointerEnter;
-  L.leave = PointerLeave;
-  L.motion = PointerMotion;
-  L.button = PointerButton;
-  L.axis = PointerAxis;
-  L.frame = PointerFrame;
-  L.axis_source = PointerAxisSource;
-  L.axis_stop = PointerAxisStop;
-  L.axis_discrete = PointerAxisDiscrete;
-  L.axis_value120 = PointerAxisValue120;
-  return L;
-}();
+constexpr auto PointerListener = Listener<wl_pointer_listener>([](auto &L) {
+  L.enter = PointerEnter, L.leave = PointerLeave, L.motion = PointerMotion, L.button = PointerButton;
+  // No wheel: nothing in the form scrolls.
+  L.frame = Ignore, L.axis = Ignore, L.axis_source = Ignore, L.axis_stop = Ignore, L.axis_discrete = Ignore;
+  L.axis_value120 = Ignore;
+});
+
+// A touch presses as the left button does: the first to go down on a
+// window of ours is followed until it ends, and its window has all of it
+// (the compositor sends it there wherever the finger goes). A touch on a
+// surface of libdecor's frame is the frame's.
+void TouchDown(void *, wl_touch *, std::uint32_t, std::uint32_t, wl_surface *Surface, std::int32_t Id, wl_fixed_t X,
+               wl_fixed_t Y) {
+  TSurfaceEvents *Window = WindowOf(Surface);
+  if (!Window || PressHeld())
+    return;
+  Connection.TouchWindow = Window;
+  Connection.TouchId = Id;
+  Connection.TouchX = wl_fixed_to_double(X);
+  Connection.TouchY = wl_fixed_to_double(Y);
+  Window->PointerButton(Connection.TouchX, Connection.TouchY, true);
+}
+void TouchMotion(void *, wl_touch *, std::uint32_t, std::int32_t Id, wl_fixed_t X, wl_fixed_t Y) {
+  if (!Connection.TouchWindow || Id != Connection.TouchId)
+    return;
+  Connection.TouchX = wl_fixed_to_double(X);
+  Connection.TouchY = wl_fixed_to_double(Y);
+}
+// The touch ends where it was last: an up has no place of its own.
+void TouchUp(void *, wl_touch *, std::uint32_t, std::uint32_t, std::int32_t Id) {
+  if (Connection.TouchWindow && Id == Connection.TouchId)
+    std::exchange(Connection.TouchWindow, nullptr)->PointerButton(Connection.TouchX, Connection.TouchY, false);
+}
+// The compositor took the touches (a gesture of its own): nothing is pressed.
+void TouchCancel(void *, wl_touch *) { CancelPress(Connection.TouchWindow); }
+constexpr auto TouchListener = Listener<wl_touch_listener>([](auto &L) {
+  L.down = TouchDown, L.motion = TouchMotion, L.up = TouchUp, L.cancel = TouchCancel;
+  L.frame = Ignore; // each event is whole on its own for the one touch followed
+});
 
 // ---- the keyboard, read through the compositor's keymap ---------------------
 
@@ -160,45 +187,47 @@ void KeyboardModifiers(void *, wl_keyboard *, std::uint32_t, std::uint32_t Depre
   if (xkb_state *State = Keys())
     xkb_state_update_mask(State, Depressed, Latched, Locked, 0, 0, Group);
 }
-void KeyboardRepeat(void *, wl_keyboard *, std::int32_t, std::int32_t) {}
-constexpr wl_keyboard_listener KeyboardListener = [] {
-  wl_keyboard_listener L{};
-  L.keymap = KeyboardKeymap;
-  L.enter = KeyboardEnter;
-  L.leave = KeyboardLeave;
-  L.key = KeyboardKey;
-  L.modifiers = KeyboardModifiers;
-  L.repeat_info = KeyboardRepeat;
-  return L;
-}();
+constexpr auto KeyboardListener = Listener<wl_keyboard_listener>([](auto &L) {
+  L.keymap = KeyboardKeymap, L.enter = KeyboardEnter, L.leave = KeyboardLeave, L.key = KeyboardKey;
+  L.modifiers = KeyboardModifiers, L.repeat_info = Ignore;
+});
+
+// A device the seat no longer has: from version 3 on the compositor is told
+// (its release request), before that the object is only forgotten.
+template <class T> void LetGo(T *&Device, void (*Release)(T *), void (*Destroy)(T *)) {
+  (wl_proxy_get_version(reinterpret_cast<wl_proxy *>(Device)) >= 3 ? Release : Destroy)(Device);
+  Device = nullptr;
+}
 
 void SeatCapabilities(void *, wl_seat *Seat, std::uint32_t Capabilities) {
   const bool Pointer = Capabilities & WL_SEAT_CAPABILITY_POINTER;
   const bool Keyboard = Capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+  const bool Touch = Capabilities & WL_SEAT_CAPABILITY_TOUCH;
   if (Pointer && !Connection.Pointer) {
     Connection.Pointer = wl_seat_get_pointer(Seat);
     wl_pointer_add_listener(Connection.Pointer, &PointerListener, nullptr);
   } else if (!Pointer && Connection.Pointer) {
-    wl_pointer_destroy(Connection.Pointer);
-    Connection.Pointer = nullptr;
+    LetGo(Connection.Pointer, wl_pointer_release, wl_pointer_destroy);
     Connection.PointerWindow = nullptr;
+    CancelPress(Connection.ButtonWindow);
   }
   if (Keyboard && !Connection.Keyboard) {
     Connection.Keyboard = wl_seat_get_keyboard(Seat);
     wl_keyboard_add_listener(Connection.Keyboard, &KeyboardListener, nullptr);
   } else if (!Keyboard && Connection.Keyboard) {
-    wl_keyboard_destroy(Connection.Keyboard);
-    Connection.Keyboard = nullptr;
+    LetGo(Connection.Keyboard, wl_keyboard_release, wl_keyboard_destroy);
     Connection.KeyboardWindow = nullptr;
   }
+  if (Touch && !Connection.Touch) {
+    Connection.Touch = wl_seat_get_touch(Seat);
+    wl_touch_add_listener(Connection.Touch, &TouchListener, nullptr);
+  } else if (!Touch && Connection.Touch) {
+    LetGo(Connection.Touch, wl_touch_release, wl_touch_destroy);
+    CancelPress(Connection.TouchWindow);
+  }
 }
-void SeatName(void *, wl_seat *, const char *) {}
-constexpr wl_seat_listener SeatListener = [] {
-  wl_seat_listener L{};
-  L.capabilities = SeatCapabilities;
-  L.name = SeatName;
-  return L;
-}();
+constexpr auto SeatListener =
+    Listener<wl_seat_listener>([](auto &L) { L.capabilities = SeatCapabilities, L.name = Ignore; });
 
 // ---- the globals ------------------------------------------------------------
 
@@ -235,13 +264,8 @@ void Global(void *, wl_registry *Registry, std::uint32_t Name, const char *Inter
     wl_output_add_listener(Output, &OutputListener, nullptr);
   }
 }
-void GlobalRemove(void *, wl_registry *, std::uint32_t) {}
-constexpr wl_registry_listener RegistryListener = [] {
-  wl_registry_listener L{};
-  L.global = Global;
-  L.global_remove = GlobalRemove;
-  return L;
-}();
+constexpr auto RegistryListener =
+    Listener<wl_registry_listener>([](auto &L) { L.global = Global, L.global_remove = Ignore; });
 
 } // namespace
 
@@ -251,7 +275,8 @@ void AddSurface(TSurfaceEvents &Surface) { Surfaces.push_back(&Surface); }
 
 void RemoveSurface(TSurfaceEvents &Surface) {
   std::erase(Surfaces, &Surface);
-  for (TSurfaceEvents **Held : {&Connection.PointerWindow, &Connection.KeyboardWindow, &Connection.ModalWindow})
+  for (TSurfaceEvents **Held : {&Connection.PointerWindow, &Connection.ButtonWindow, &Connection.TouchWindow,
+                                &Connection.KeyboardWindow, &Connection.ModalWindow})
     if (*Held == &Surface)
       *Held = nullptr;
 }

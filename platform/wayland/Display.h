@@ -1,6 +1,6 @@
 #pragma once
 // The connection to the Wayland compositor: the globals the program binds,
-// the seat's pointer and keyboard, and one turn of the event loop, which
+// the seat's pointer, keyboard and touch, and one turn of the event loop, which
 // waits on the connection and the timers together. The connection knows our
 // windows only as the surfaces its events go to (TSurfaceEvents).
 
@@ -29,9 +29,12 @@ struct TKeyModifiers {
 class TSurfaceEvents {
 public:
   virtual wl_surface *Surface() const = 0;
-  // The left button went down (or up) with the pointer at (X, Y), in
+  // The left button, or the touch followed, went down (or up) at (X, Y), in
   // surface units.
   virtual void PointerButton(double X, double Y, bool Pressed) = 0;
+  // The press under way ended with no release (a touch the compositor
+  // cancelled, a pointer it took away): nothing is clicked.
+  virtual void PressCancelled() = 0;
   // A key went down while the surface had the keyboard, or a box of ours
   // was open.
   virtual void KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) = 0;
@@ -60,12 +63,23 @@ struct TDisplay {
   wl_seat *Seat = nullptr;
   wl_pointer *Pointer = nullptr;
   wl_keyboard *Keyboard = nullptr;
+  wl_touch *Touch = nullptr;
   std::map<wl_output *, int> OutputScales; // each output's integer scale
 
   // The surface under the pointer and its place there, in surface units;
   // the surface with the keyboard focus.
   TSurfaceEvents *PointerWindow = nullptr;
   double PointerX = 0, PointerY = 0;
+  // The surface the left button went down on, while it is held: its
+  // release goes there.
+  TSurfaceEvents *ButtonWindow = nullptr;
+  // The touch followed, while it lasts: its surface, its id and its last
+  // place there, in surface units. One press at a time: a touch while the
+  // button is held, the button while a touch lasts and every other touch
+  // are ignored.
+  TSurfaceEvents *TouchWindow = nullptr;
+  std::int32_t TouchId = 0;
+  double TouchX = 0, TouchY = 0;
   TSurfaceEvents *KeyboardWindow = nullptr;
   // The message box open now, null while none is: keys typed into any of our
   // windows go to it, as a modal box takes them from its owner on other
@@ -92,7 +106,8 @@ xkb_state *Keys();
 TDisplay *Wayland();
 
 // Surface's events go to it from now on, until RemoveSurface, which also
-// forgets it as the pointer's, the keyboard's or the open box.
+// forgets it as the pointer's, the button's, the touch's, the keyboard's or
+// the open box.
 void AddSurface(TSurfaceEvents &Surface);
 void RemoveSurface(TSurfaceEvents &Surface);
 

@@ -55,10 +55,13 @@ public:
   }
   void PointerReleased(int X, int Y) override {
     const bool Click = Pressed && Ok.Contains(X, Y);
-    Pressed = false;
-    PaintOk();
+    PressCancelled();
     if (Click)
       Done = true;
+  }
+  void PressCancelled() override {
+    Pressed = false;
+    PaintOk();
   }
   void KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) override {
     if (!Modifiers.Other && (Key == XKB_KEY_space || Key == XKB_KEY_Return || Key == XKB_KEY_KP_Enter ||

@@ -200,14 +200,19 @@ void TWaylandFormWindow::PointerPressed(int X, int Y) {
 }
 
 void TWaylandFormWindow::PointerReleased(int X, int Y) {
+  TButton *Pressed = FPressed;
+  PressCancelled();
+  // A click is a press and a release on the same button.
+  if (Pressed && !BoxOpen() && ButtonAt(X, Y) == Pressed)
+    Click(*Pressed);
+}
+
+void TWaylandFormWindow::PressCancelled() {
   TButton *Pressed = std::exchange(FPressed, nullptr);
   if (!Pressed)
     return;
   Pressed->Handle().Pressed = false;
   PaintButton(*Pressed);
-  // A click is a press and a release on the same button.
-  if (!BoxOpen() && ButtonAt(X, Y) == Pressed)
-    Click(*Pressed);
 }
 
 void TWaylandFormWindow::KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) {

@@ -51,6 +51,7 @@ public:
   void Resized(int Width, int Height) override { Layout(Width, Height); }
   void PointerPressed(int X, int Y) override;
   void PointerReleased(int X, int Y) override;
+  void PressCancelled() override;
   void KeyPressed(xkb_keysym_t Key, TKeyModifiers Modifiers) override;
   void CloseRequested() override;
 

@@ -4,6 +4,7 @@
 
 #include "Display.h"
 #include "Libdecor.h"
+#include "Listener.h"
 #include "platform/Exception.h"
 
 #include "fractional-scale-v1-client.h"
@@ -37,12 +38,7 @@ struct TWindow::TBuffer {
     auto &Self = *static_cast<TBuffer *>(Data);
     Self.Owner->FImage.Released(Self.Copy);
   }
-  // Listeners are given their handlers by name, as in Display.cpp.
-  static inline constexpr wl_buffer_listener Listener = [] {
-    wl_buffer_listener L{};
-    L.release = Released;
-    return L;
-  }();
+  static constexpr auto Events = Listener<wl_buffer_listener>([](auto &L) { L.release = Released; });
   ~TBuffer() {
     Owner->FImage.Detach(Copy);
     if (Buffer)
@@ -57,12 +53,8 @@ const std::vector<TWindow *> &TWindow::All() { return Windows; }
 TWindow::TWindow(bool Sizeable) : FSizeable(Sizeable) {
   TDisplay &D = *Wayland();
   FSurface = wl_compositor_create_surface(D.Compositor);
-  static constexpr wl_surface_listener SurfaceListener = [] {
-    wl_surface_listener L{};
-    L.enter = Entered;
-    L.leave = Left;
-    return L;
-  }();
+  static constexpr auto SurfaceListener =
+      Listener<wl_surface_listener>([](auto &L) { L.enter = Entered, L.leave = Left; });
   wl_surface_add_listener(FSurface, &SurfaceListener, this);
   // Until the surface is on an output, the largest output's scale: the one
   // the form was laid out for (TForm::ScreenPixelsPerInch).
@@ -72,11 +64,8 @@ TWindow::TWindow(bool Sizeable) : FSizeable(Sizeable) {
     FScale120 = 120; // the compositor says which it prefers before the first configure
     FViewport = wp_viewporter_get_viewport(D.Viewporter, FSurface);
     FFractional = wp_fractional_scale_manager_v1_get_fractional_scale(D.FractionalScale, FSurface);
-    static constexpr wp_fractional_scale_v1_listener FractionalListener = [] {
-      wp_fractional_scale_v1_listener L{};
-      L.preferred_scale = PreferredScale;
-      return L;
-    }();
+    static constexpr auto FractionalListener =
+        Listener<wp_fractional_scale_v1_listener>([](auto &L) { L.preferred_scale = PreferredScale; });
     wp_fractional_scale_v1_add_listener(FFractional, &FractionalListener, this);
   }
   // libdecor only where the compositor draws no frame: where it does, the
@@ -287,7 +276,7 @@ TWindow::TBuffer *TWindow::FreeBuffer() {
       wl_shm_pool_create_buffer(Pool, 0, Width(), Height(), Width() * 4, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(Pool);
   close(Fd);
-  wl_buffer_add_listener(Buffer->Buffer, &TBuffer::Listener, Buffer.get());
+  wl_buffer_add_listener(Buffer->Buffer, &TBuffer::Events, Buffer.get());
   FImage.Attach(Buffer->Copy);
   FBuffers.push_back(Buffer.release());
   FImage.Ready(); // the new one: all of the image copied

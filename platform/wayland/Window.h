@@ -104,6 +104,7 @@ public:
   virtual void Resized(int, int) {}
   virtual void PointerPressed(int, int) {}
   virtual void PointerReleased(int, int) {}
+  void PressCancelled() override {}
   void KeyPressed(xkb_keysym_t, TKeyModifiers) override {}
   virtual void CloseRequested() {}
 
