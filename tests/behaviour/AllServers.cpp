@@ -59,7 +59,12 @@ TServerCase KWin(double Scale, const std::string &Name, bool XWayland = false) {
                 Options.StartTimeout = Timeout;
                 return std::make_unique<TKWinSession>(Options);
               },
-          .StartProgram = XWayland ? StartXProgram : StartWaylandProgram};
+          .StartProgram = XWayland ? StartXProgram : StartWaylandProgram,
+          // Seen on KWin 5.27: the X program presses the button a touch went
+          // down on wherever the touch ends, as if the finger never moved.
+          .TouchMovesLost = XWayland ? "XWayland does not tell the X program that a finger moved: a touch that "
+                                       "ends off its button still presses it"
+                                     : ""};
 }
 
 // A folder with libdecor's cairo plugin alone, for the program in GNOME's

@@ -48,6 +48,8 @@ struct TServerCase {
   // Why clicks sent back to back do not all reach the window there; empty
   // where they do.
   std::string QuickClicksLost = {};
+  // Why a touch's moves do not reach the program there; empty where they do.
+  std::string TouchMovesLost = {};
   // Why the tests cannot tell there whether the error box keeps clicks
   // off the form; empty where they can.
   std::string ErrorBoxUnchecked = {};

@@ -37,7 +37,15 @@ void TDisplayServer::PressKey(TKey Key) {
   KeyUp(Key);
 }
 
-void TDisplayServer::Tap(int, int) { throw TCannot("the tests have no touch screen on this server"); }
+void TDisplayServer::TouchDown(int, int, int) { throw TCannot("the tests have no touch screen on this server"); }
+void TDisplayServer::TouchMove(int, int, int) { throw TCannot("the tests have no touch screen on this server"); }
+void TDisplayServer::TouchUp(int) { throw TCannot("the tests have no touch screen on this server"); }
+void TDisplayServer::TouchCancel() { throw TCannot("the tests have no touch screen on this server"); }
+
+void TDisplayServer::Tap(int X, int Y) {
+  TouchDown(0, X, Y);
+  TouchUp(0);
+}
 
 void TDisplayServer::CloseWindowOf(pid_t) { throw TCannot("the tests cannot close a window from outside on this server"); }
 

@@ -63,8 +63,16 @@ public:
   void KeyDown(TKey Key) { SendKey(Key, true); }
   void KeyUp(TKey Key) { SendKey(Key, false); }
   void PressKey(TKey Key);
-  // A touch at a place in device pixels: down and up.
-  virtual void Tap(int X, int Y);
+  // A touch screen's fingers, each by an Id of the test's: one goes down at
+  // a place in device pixels, moves to another, comes up; several may be
+  // down at once. Cancel ends all of them as the compositor's own gestures
+  // do. Where the tests have no touch screen, these throw.
+  virtual void TouchDown(int Id, int X, int Y);
+  virtual void TouchMove(int Id, int X, int Y);
+  virtual void TouchUp(int Id);
+  virtual void TouchCancel();
+  // One finger down and up at a place.
+  void Tap(int X, int Y);
 
   // Asks the window of process Pid to close, as the close box in its frame
   // does.

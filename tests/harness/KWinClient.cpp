@@ -146,11 +146,23 @@ void TKWinClient::Key(unsigned Code, bool Down) {
   Flush();
 }
 
-void TKWinClient::Tap(double X, double Y) {
-  org_kde_kwin_fake_input_touch_down(Input, 0, wl_fixed_from_double(X), wl_fixed_from_double(Y));
+// Each touch event is a frame of its own, as a touch screen sends them one
+// finger at a time.
+void TKWinClient::Touch(int Id, bool Down, double X, double Y) {
+  (Down ? org_kde_kwin_fake_input_touch_down : org_kde_kwin_fake_input_touch_motion)(
+      Input, static_cast<std::uint32_t>(Id), wl_fixed_from_double(X), wl_fixed_from_double(Y));
   org_kde_kwin_fake_input_touch_frame(Input);
-  org_kde_kwin_fake_input_touch_up(Input, 0);
+  Flush();
+}
+
+void TKWinClient::TouchUp(int Id) {
+  org_kde_kwin_fake_input_touch_up(Input, static_cast<std::uint32_t>(Id));
   org_kde_kwin_fake_input_touch_frame(Input);
+  Flush();
+}
+
+void TKWinClient::TouchCancel() {
+  org_kde_kwin_fake_input_touch_cancel(Input);
   Flush();
 }
 

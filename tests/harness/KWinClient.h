@@ -39,7 +39,10 @@ public:
   void MovePointer(double X, double Y);
   void Button(unsigned Code, bool Down);
   void Key(unsigned Code, bool Down);
-  void Tap(double X, double Y);
+  // Finger Id goes down at (X, Y), or moves there.
+  void Touch(int Id, bool Down, double X, double Y);
+  void TouchUp(int Id);
+  void TouchCancel();
   // Throws when KWin refuses the scale.
   void SetScale(double Scale);
   // Throws when KWin lists no window of Pid.

@@ -166,7 +166,10 @@ void TKWinSession::MovePointer(int X, int Y) {
 
 void TKWinSession::Button(bool Down) { Client->Button(BTN_LEFT, Down); }
 void TKWinSession::SendKey(TKey Key, bool Down) { Client->Key(LinuxKeyCode(Key), Down); }
-void TKWinSession::Tap(int X, int Y) { Client->Tap((X + 0.5) / FScale, (Y + 0.5) / FScale); }
+void TKWinSession::TouchDown(int Id, int X, int Y) { Client->Touch(Id, true, (X + 0.5) / FScale, (Y + 0.5) / FScale); }
+void TKWinSession::TouchMove(int Id, int X, int Y) { Client->Touch(Id, false, (X + 0.5) / FScale, (Y + 0.5) / FScale); }
+void TKWinSession::TouchUp(int Id) { Client->TouchUp(Id); }
+void TKWinSession::TouchCancel() { Client->TouchCancel(); }
 void TKWinSession::CloseWindowOf(pid_t Pid) { Client->CloseWindowOf(Pid); }
 
 void TKWinSession::SetScale(double Scale) {

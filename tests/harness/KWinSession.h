@@ -58,7 +58,10 @@ public:
   // has the keyboard.
   void MovePointer(int X, int Y) override;
   bool HasKeyboard() const override { return true; }
-  void Tap(int X, int Y) override;
+  void TouchDown(int Id, int X, int Y) override;
+  void TouchMove(int Id, int X, int Y) override;
+  void TouchUp(int Id) override;
+  void TouchCancel() override;
   // Asks KWin to close the window of Pid, as its title bar's close button does.
   void CloseWindowOf(pid_t Pid) override;
   // Sizing through KWin's scripting (KWinScripts.h), as its frame's buttons
