@@ -1,7 +1,7 @@
 // "Start" when no timer can be had, on every server: the error box opens
-// over the form, which takes no clicks while it is open; Enter closes it,
-// and the form has the keyboard again. The timer then counts as enabled
-// without ticking: the next press stops it, the one after runs the
+// over the form, which takes no clicks or taps while it is open; Enter
+// closes it, and the form has the keyboard again. The timer then counts as
+// enabled without ticking: the next press stops it, the one after runs the
 // animation.
 
 #include "BehaviourTest.h"
@@ -81,9 +81,14 @@ TEST_P(TTimerFailure, StartShowsAModalBoxThatEnterClosesAndTheTimerRunsOnTheSeco
   // nothing while it is open (One Step's line would show outside the box).
   if (!ClickMiddle(OneStep))
     return;
+  // Nor does a tap, where the tests have a touch screen.
+  try {
+    Server->Tap(At.first + OneStep.Left + OneStep.Width / 2, At.second + OneStep.Top + OneStep.Height / 2);
+  } catch (const TCannot &) {
+  }
   if (!CloseWithEnter(*Box))
     return;
-  ASSERT_TRUE(Shows(Background)) << "a click reached the form while the box was open";
+  ASSERT_TRUE(Shows(Background)) << "a click or a tap reached the form while the box was open";
   EXPECT_EQ(Program->WaitForExit(0ms), std::nullopt) << "the box took the program with it";
   if (!ClickMiddle(StartStop) || !ClickMiddle(StartStop))
     return;
