@@ -13,6 +13,8 @@
 #include "WestonSession.h"
 #include "XvfbSession.h"
 
+#include <cstdlib>
+
 namespace {
 
 // Variant on Server, with More in its environment.
@@ -48,6 +50,19 @@ TServerCase Xvfb(int Dpi, const std::optional<TXWindowManager> &Manager = {}, co
           .ErrorBoxUnchecked = BoxPlaced};
 }
 
+// Xwayland's major version (22 on Debian 12, 24 on Debian 13); 0 when it
+// does not say. Asked once: the test executables ask for each case they list.
+int XWaylandMajor() {
+  static const int Major = [] {
+    TProcess Version(TAMBOREL_XWAYLAND, {"-version"});
+    Version.WaitForExit(60s);
+    const std::string Said = Version.Stderr();
+    const std::size_t At = Said.find("Version ");
+    return At == std::string::npos ? 0 : std::atoi(Said.c_str() + At + 8);
+  }();
+  return Major;
+}
+
 TServerCase KWin(double Scale, const std::string &Name, bool XWayland = false) {
   return {.Name = Name,
           .Dpi = static_cast<int>(96 * Scale),
@@ -60,11 +75,14 @@ TServerCase KWin(double Scale, const std::string &Name, bool XWayland = false) {
                 return std::make_unique<TKWinSession>(Options);
               },
           .StartProgram = XWayland ? StartXProgram : StartWaylandProgram,
-          // Seen on KWin 5.27: the X program presses the button a touch went
+          // Seen with Xwayland 22 in KWin 5.27's session (Debian 12), not
+          // with 24 in 6.3's: the X program presses the button a touch went
           // down on wherever the touch ends, as if the finger never moved.
-          .TouchMovesLost = XWayland ? "XWayland does not tell the X program that a finger moved: a touch that "
-                                       "ends off its button still presses it"
-                                     : ""};
+          .TouchMovesLost = XWayland && XWaylandMajor() < 23
+                                ? "Xwayland " + std::to_string(XWaylandMajor()) +
+                                      " does not tell the X program that a finger moved: a touch that ends off its "
+                                      "button still presses it"
+                                : ""};
 }
 
 // A folder with libdecor's cairo plugin alone, for the program in GNOME's
