@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -287,8 +288,15 @@ int TWindow::DeviceSize(int Logical) const { return static_cast<int>(std::lround
 
 int TWindow::LogicalSize(int Device) const { return static_cast<int>(std::lround(Device * 120.0 / FScale120)); }
 
+bool TWindow::Restates(int Width, int Height, bool Fills) const {
+  return FRescaled && Fills == FFills && std::abs(Width - LogicalSize(this->Width())) <= 1 &&
+         std::abs(Height - LogicalSize(this->Height())) <= 1;
+}
+
 void TWindow::TakeSize(int Width, int Height, bool Fills) {
-  if (!FSizeable)
+  const bool Restated = Restates(Width, Height, Fills);
+  FRescaled = false;
+  if (!FSizeable || Restated)
     return;
   if (Fills && !FFills)
     FBefore = {LogicalSize(this->Width()), LogicalSize(this->Height())};
@@ -346,6 +354,7 @@ void TWindow::SetScale(int Scale120) {
     return;
   FScale120 = Scale120;
   FSizeChanged = true;
+  FRescaled = FConfigured;
   ScaleChanged();
 }
 

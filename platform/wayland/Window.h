@@ -21,7 +21,11 @@
 // device pixels, and the ack goes with the commit of a buffer of that size.
 // A configure of no size keeps the size, except when it ends a maximised,
 // tiled or full screen state: then the window takes again the size it had
-// before.
+// before. Nor does the first configure after a change of scale that leaves
+// the state as it was and the size within a logical pixel of the window's:
+// that is the compositor restating the size as it lays its frame out anew,
+// rounded at the new scale (KWin 6.3 says a pixel less), and the window keeps
+// the logical size it had, laid out at the new scale.
 
 #include "Display.h"
 #include "WindowImage.h"
@@ -143,6 +147,8 @@ private:
   // A configure's size in logical pixels (0 x 0: none), and whether it
   // maximises, tiles or fills the screen: the window takes it (see above).
   void TakeSize(int Width, int Height, bool Fills);
+  // Whether that configure only restates the size after a change of scale.
+  bool Restates(int Width, int Height, bool Fills) const;
   // ShowChanges, answering libdecor's Configuration (if any) in the same commit.
   void Show(libdecor_configuration *Configuration);
 
@@ -164,6 +170,7 @@ private:
   bool FSizeable;
   bool FConfigured = false, FMapped = false;
   bool FSizeChanged = true;
+  bool FRescaled = false; // the scale changed since the last configure
   // Logical sizes: what the last toplevel configure asked, what the
   // compositor gave last (0 x 0: none yet, the form's), and the size before
   // the window was maximised, tiled or made full screen.
