@@ -36,3 +36,8 @@ if(TAMBOREL_WINEPREFIX)
 else()
   set(CMAKE_CROSSCOMPILING_EMULATOR ${tamborel_wine_run})
 endif()
+# The emulated unit tests run one at a time, each in a Wine session of its
+# own that ends with it (script/wine-run --own-session).
+if(TAMBOREL_EMULATED_TESTS)
+  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR --own-session)
+endif()
