@@ -50,19 +50,6 @@ TServerCase Xvfb(int Dpi, const std::optional<TXWindowManager> &Manager = {}, co
           .ErrorBoxUnchecked = BoxPlaced};
 }
 
-// Xwayland's major version (22 on Debian 12, 24 on Debian 13); 0 when it
-// does not say. Asked once: the test executables ask for each case they list.
-int XWaylandMajor() {
-  static const int Major = [] {
-    TProcess Version(TAMBOREL_XWAYLAND, {"-version"});
-    Version.WaitForExit(60s);
-    const std::string Said = Version.Stderr();
-    const std::size_t At = Said.find("Version ");
-    return At == std::string::npos ? 0 : std::atoi(Said.c_str() + At + 8);
-  }();
-  return Major;
-}
-
 TServerCase KWin(double Scale, const std::string &Name, bool XWayland = false) {
   return {.Name = Name,
           .Dpi = static_cast<int>(96 * Scale),
@@ -75,14 +62,15 @@ TServerCase KWin(double Scale, const std::string &Name, bool XWayland = false) {
                 return std::make_unique<TKWinSession>(Options);
               },
           .StartProgram = XWayland ? StartXProgram : StartWaylandProgram,
-          // Seen with Xwayland 22 in KWin 5.27's session (Debian 12), not
-          // with 24 in 6.3's: the X program presses the button a touch went
-          // down on wherever the touch ends, as if the finger never moved.
-          .TouchMovesLost = XWayland && XWaylandMajor() < 23
-                                ? "Xwayland " + std::to_string(XWaylandMajor()) +
-                                      " does not tell the X program that a finger moved: a touch that ends off its "
-                                      "button still presses it"
-                                : ""};
+          // The X program hears a finger as Xwayland's pointer: Xwayland 22
+          // (Debian 12) never tells it that a finger moved, and 24 (Debian
+          // 13) loses a slide off a button and back on in some runs. What
+          // the program itself does with a moving finger is the native
+          // window's test.
+          .TouchMovesLost = XWayland ? "Xwayland does not follow a finger's moves for an X program reliably: a touch "
+                                       "that slides off its button and back may press nothing, one that ends off it "
+                                       "may still press it"
+                                     : ""};
 }
 
 // A folder with libdecor's cairo plugin alone, for the program in GNOME's
