@@ -37,10 +37,7 @@ void TDisplayServer::PressKey(TKey Key) {
   KeyUp(Key);
 }
 
-void TDisplayServer::TouchDown(int, int, int) { throw TCannot("the tests have no touch screen on this server"); }
-void TDisplayServer::TouchMove(int, int, int) { throw TCannot("the tests have no touch screen on this server"); }
-void TDisplayServer::TouchUp(int) { throw TCannot("the tests have no touch screen on this server"); }
-void TDisplayServer::TouchCancel() { throw TCannot("the tests have no touch screen on this server"); }
+void TDisplayServer::Finger(const TFinger &) { throw TCannot("the tests have no touch screen on this server"); }
 
 void TDisplayServer::Tap(int X, int Y) {
   TouchDown(0, X, Y);
@@ -49,12 +46,20 @@ void TDisplayServer::Tap(int X, int Y) {
 
 void TDisplayServer::CloseWindowOf(pid_t) { throw TCannot("the tests cannot close a window from outside on this server"); }
 
-void TDisplayServer::ResizeWindowOf(pid_t, int, int) { throw TCannot("the tests cannot resize a window on this server"); }
-void TDisplayServer::MaximiseWindowOf(pid_t) { throw TCannot("the tests cannot maximise a window on this server"); }
-void TDisplayServer::FullScreenWindowOf(pid_t) {
-  throw TCannot("the tests cannot make a window full screen on this server");
+const char *SizingVerb(TWindowSizing::TKind Kind) {
+  switch (Kind) {
+  case TWindowSizing::Size: return "resize";
+  case TWindowSizing::Maximise: return "maximise";
+  case TWindowSizing::FullScreen: return "make full screen";
+  case TWindowSizing::Restore: return "restore";
+  }
+  throw std::logic_error("a sizing of no kind");
 }
-void TDisplayServer::RestoreWindowOf(pid_t) { throw TCannot("the tests cannot restore a window on this server"); }
+
+void TDisplayServer::SizeWindowOf(pid_t, const TWindowSizing &Sizing) {
+  throw TCannot(std::string("the tests cannot ") + SizingVerb(Sizing.Kind) + " a window on this server");
+}
+
 std::optional<TWindowPlace> TDisplayServer::PlaceOfWindowOf(pid_t) {
   throw TCannot("this server does not tell where a window is");
 }

@@ -34,6 +34,24 @@ struct TWindowPlace {
   TRect Frame, Client;
 };
 
+// One thing the user does to a window's size: its client area made Width x
+// Height device pixels (a drag on its edge), maximised, full screen, or
+// back from either to the size before.
+struct TWindowSizing {
+  enum TKind { Size, Maximise, FullScreen, Restore } Kind;
+  int Width = 0, Height = 0; // for Size alone
+};
+// What Kind does to a window, as a verb: "resize", "maximise", ...
+const char *SizingVerb(TWindowSizing::TKind Kind);
+
+// One event of a touch screen's finger Id (Cancel: of all of them, Id
+// unused), at a place on the output in device pixels where it goes down or
+// moves.
+struct TFinger {
+  enum TKind { Down, Move, Up, Cancel } Kind;
+  int Id = 0, X = 0, Y = 0;
+};
+
 class TDisplayServer {
 public:
   virtual ~TDisplayServer() = default;
@@ -67,10 +85,10 @@ public:
   // a place in device pixels, moves to another, comes up; several may be
   // down at once. Cancel ends all of them as the compositor's own gestures
   // do. Where the tests have no touch screen, these throw.
-  virtual void TouchDown(int Id, int X, int Y);
-  virtual void TouchMove(int Id, int X, int Y);
-  virtual void TouchUp(int Id);
-  virtual void TouchCancel();
+  void TouchDown(int Id, int X, int Y) { Finger({TFinger::Down, Id, X, Y}); }
+  void TouchMove(int Id, int X, int Y) { Finger({TFinger::Move, Id, X, Y}); }
+  void TouchUp(int Id) { Finger({TFinger::Up, Id}); }
+  void TouchCancel() { Finger({TFinger::Cancel}); }
   // One finger down and up at a place.
   void Tap(int X, int Y);
 
@@ -85,10 +103,10 @@ public:
   // the size before. Each throws TCannot where the server cannot. On a
   // server that holds an X server, the size is the X window's, which is
   // the client area's unless the program draws a frame in it (Wine).
-  virtual void ResizeWindowOf(pid_t Pid, int Width, int Height);
-  virtual void MaximiseWindowOf(pid_t Pid);
-  virtual void FullScreenWindowOf(pid_t Pid);
-  virtual void RestoreWindowOf(pid_t Pid);
+  void ResizeWindowOf(pid_t Pid, int Width, int Height) { SizeWindowOf(Pid, {TWindowSizing::Size, Width, Height}); }
+  void MaximiseWindowOf(pid_t Pid) { SizeWindowOf(Pid, {TWindowSizing::Maximise}); }
+  void FullScreenWindowOf(pid_t Pid) { SizeWindowOf(Pid, {TWindowSizing::FullScreen}); }
+  void RestoreWindowOf(pid_t Pid) { SizeWindowOf(Pid, {TWindowSizing::Restore}); }
   // Where the server has the window of Pid now, in device pixels on the
   // output: its frame, and the client area inside it; none while it has no
   // such window. A server that holds an X server for X programs may leave
@@ -107,4 +125,10 @@ protected:
   // Key down (Down) or up; a server without a keyboard for the tests throws
   // TCannot.
   virtual void SendKey(TKey Key, bool Down);
+  // A finger's event; a server without a touch screen for the tests throws
+  // TCannot.
+  virtual void Finger(const TFinger &Event);
+  // Sizing's one request (see ResizeWindowOf); a server throws TCannot for
+  // what it cannot do.
+  virtual void SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing);
 };

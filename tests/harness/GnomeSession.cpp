@@ -163,20 +163,25 @@ std::optional<TRect> TGnomeSession::FrameOf(pid_t Pid) {
   return TRect{Device((*Frame)[0]), Device((*Frame)[1]), Device((*Frame)[2]), Device((*Frame)[3])};
 }
 
-void TGnomeSession::ResizeWindowOf(pid_t Pid, int Width, int Height) {
-  // The frame is the title bar and the client area: it grows by what the
-  // client area grows by. A user's resize (true), in the stage's units.
-  std::ostringstream Action;
-  Action << "(f => (b => w.move_resize_frame(true, f.x, f.y, f.width - b.width + " << Width / PointerUnit
-         << ", f.height - b.height + " << Height / PointerUnit << "))(w.get_buffer_rect()))(w.get_frame_rect())";
-  Client->OnWindowOf(Pid, Action.str());
-}
-
-// Both directions (Meta.MaximizeFlags.BOTH).
-void TGnomeSession::MaximiseWindowOf(pid_t Pid) { Client->OnWindowOf(Pid, "w.maximize(3)"); }
-void TGnomeSession::FullScreenWindowOf(pid_t Pid) { Client->OnWindowOf(Pid, "w.make_fullscreen()"); }
-void TGnomeSession::RestoreWindowOf(pid_t Pid) {
-  Client->OnWindowOf(Pid, "(w.is_fullscreen() && w.unmake_fullscreen(), w.get_maximized() && w.unmaximize(3))");
+void TGnomeSession::SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) {
+  switch (Sizing.Kind) {
+  case TWindowSizing::Size: {
+    // The frame is the title bar and the client area: it grows by what the
+    // client area grows by. A user's resize (true), in the stage's units.
+    std::ostringstream Action;
+    Action << "(f => (b => w.move_resize_frame(true, f.x, f.y, f.width - b.width + " << Sizing.Width / PointerUnit
+           << ", f.height - b.height + " << Sizing.Height / PointerUnit
+           << "))(w.get_buffer_rect()))(w.get_frame_rect())";
+    Client->OnWindowOf(Pid, Action.str());
+    return;
+  }
+  // Both directions (Meta.MaximizeFlags.BOTH).
+  case TWindowSizing::Maximise: Client->OnWindowOf(Pid, "w.maximize(3)"); return;
+  case TWindowSizing::FullScreen: Client->OnWindowOf(Pid, "w.make_fullscreen()"); return;
+  case TWindowSizing::Restore:
+    Client->OnWindowOf(Pid, "(w.is_fullscreen() && w.unmake_fullscreen(), w.get_maximized() && w.unmaximize(3))");
+    return;
+  }
 }
 
 std::optional<TWindowPlace> TGnomeSession::PlaceOfWindowOf(pid_t Pid) {

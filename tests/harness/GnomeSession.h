@@ -53,20 +53,14 @@ public:
   void MovePointer(int X, int Y) override;
   bool HasKeyboard() const override { return true; }
   void CloseWindowOf(pid_t Pid) override;
-  // Sizing through the shell's own script, as its frame's buttons, a
-  // double click on the title and a drag on the edge do (with libdecor the
-  // frame is the program's: mutter is asked as they ask it). The client
-  // area is the window's surface, under libdecor's title bar.
-  void ResizeWindowOf(pid_t Pid, int Width, int Height) override;
-  void MaximiseWindowOf(pid_t Pid) override;
-  void FullScreenWindowOf(pid_t Pid) override;
-  void RestoreWindowOf(pid_t Pid) override;
+
+  // Places as the shell's script reads them, in device pixels, rounded:
+  // where the first window of process Pid has its frame (its title bar and
+  // client area; none when it has no window), that and its client area (the
+  // window's surface, under libdecor's title bar), and the work area.
+  std::optional<TRect> FrameOf(pid_t Pid);
   std::optional<TWindowPlace> PlaceOfWindowOf(pid_t Pid) override;
   TRect WorkArea() override;
-
-  // Where the first window of process Pid has its frame (its title bar and
-  // client area), in device pixels, rounded; none when it has no window.
-  std::optional<TRect> FrameOf(pid_t Pid);
 
   // Gives the monitor another scale, as GNOME's display settings do, and
   // waits until it has it; throws when mutter refuses it (a fractional one
@@ -80,6 +74,12 @@ public:
 protected:
   void Button(bool Down) override;
   void SendKey(TKey Key, bool Down) override;
+  // Sizing through the shell's own script, as its frame's buttons, a
+  // double click on the title and a drag on the edge do (with libdecor the
+  // frame is the program's: mutter is asked as they ask it): the frame
+  // moved and resized as a user's drag does, maximised both ways, full
+  // screen, and each of those undone.
+  void SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) override;
 
 private:
   void PrepareFolder(const TGnomeSessionOptions &Options);

@@ -166,10 +166,17 @@ void TKWinSession::MovePointer(int X, int Y) {
 
 void TKWinSession::Button(bool Down) { Client->Button(BTN_LEFT, Down); }
 void TKWinSession::SendKey(TKey Key, bool Down) { Client->Key(LinuxKeyCode(Key), Down); }
-void TKWinSession::TouchDown(int Id, int X, int Y) { Client->Touch(Id, true, (X + 0.5) / FScale, (Y + 0.5) / FScale); }
-void TKWinSession::TouchMove(int Id, int X, int Y) { Client->Touch(Id, false, (X + 0.5) / FScale, (Y + 0.5) / FScale); }
-void TKWinSession::TouchUp(int Id) { Client->TouchUp(Id); }
-void TKWinSession::TouchCancel() { Client->TouchCancel(); }
+void TKWinSession::Finger(const TFinger &Event) {
+  switch (Event.Kind) {
+  case TFinger::Down:
+  case TFinger::Move:
+    Client->Touch(Event.Id, Event.Kind == TFinger::Down, (Event.X + 0.5) / FScale, (Event.Y + 0.5) / FScale);
+    return;
+  case TFinger::Up: Client->TouchUp(Event.Id); return;
+  case TFinger::Cancel: Client->TouchCancel(); return;
+  }
+}
+
 void TKWinSession::CloseWindowOf(pid_t Pid) { Client->CloseWindowOf(Pid); }
 
 void TKWinSession::SetScale(double Scale) {
@@ -190,7 +197,7 @@ std::string TKWinSession::RunOn(pid_t Pid, const std::string &Body) {
   return Answer;
 }
 
-void TKWinSession::ResizeWindowOf(pid_t Pid, int Width, int Height) {
+void TKWinSession::Resize(pid_t Pid, int Width, int Height) {
   if (!FXDisplay.empty()) {
     // KWin's account of an X window's surface is its frame's.
     if (!XView) {
@@ -212,9 +219,14 @@ void TKWinSession::ResizeWindowOf(pid_t Pid, int Width, int Height) {
   RunOn(Pid, Body.str());
 }
 
-void TKWinSession::MaximiseWindowOf(pid_t Pid) { RunOn(Pid, "w.setMaximize(true, true);"); }
-void TKWinSession::FullScreenWindowOf(pid_t Pid) { RunOn(Pid, "w.fullScreen = true;"); }
-void TKWinSession::RestoreWindowOf(pid_t Pid) { RunOn(Pid, "w.fullScreen = false; w.setMaximize(false, false);"); }
+void TKWinSession::SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) {
+  switch (Sizing.Kind) {
+  case TWindowSizing::Size: Resize(Pid, Sizing.Width, Sizing.Height); return;
+  case TWindowSizing::Maximise: RunOn(Pid, "w.setMaximize(true, true);"); return;
+  case TWindowSizing::FullScreen: RunOn(Pid, "w.fullScreen = true;"); return;
+  case TWindowSizing::Restore: RunOn(Pid, "w.fullScreen = false; w.setMaximize(false, false);"); return;
+  }
+}
 
 std::optional<TWindowPlace> TKWinSession::PlaceOfWindowOf(pid_t Pid) {
   if (!FXDisplay.empty())

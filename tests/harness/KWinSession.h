@@ -58,19 +58,9 @@ public:
   // has the keyboard.
   void MovePointer(int X, int Y) override;
   bool HasKeyboard() const override { return true; }
-  void TouchDown(int Id, int X, int Y) override;
-  void TouchMove(int Id, int X, int Y) override;
-  void TouchUp(int Id) override;
-  void TouchCancel() override;
   // Asks KWin to close the window of Pid, as its title bar's close button does.
   void CloseWindowOf(pid_t Pid) override;
-  // Sizing through KWin's scripting (KWinScripts.h), as its frame's buttons
-  // and edges do; with XWayland, an X window's size through the X server, as
-  // its client asks for one, and its place is the X server's to tell.
-  void ResizeWindowOf(pid_t Pid, int Width, int Height) override;
-  void MaximiseWindowOf(pid_t Pid) override;
-  void FullScreenWindowOf(pid_t Pid) override;
-  void RestoreWindowOf(pid_t Pid) override;
+  // With XWayland, an X window's place is the X server's to tell.
   std::optional<TWindowPlace> PlaceOfWindowOf(pid_t Pid) override;
   // The whole output: the session has no panels.
   TRect WorkArea() override;
@@ -92,6 +82,13 @@ public:
 protected:
   void Button(bool Down) override;
   void SendKey(TKey Key, bool Down) override;
+  // A touch screen's fingers from the fake input too, by the test's ids.
+  void Finger(const TFinger &Event) override;
+  // Sizing through KWin's scripting (KWinScripts.h), as its frame's buttons
+  // and edges do: the frame given a size, maximised both ways, full screen,
+  // and both undone; with XWayland, an X window's size through the X
+  // server, as its client asks for one.
+  void SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) override;
 
 private:
   void PrepareFolder(const TKWinSessionOptions &Options);
@@ -113,4 +110,6 @@ private:
   // Runs Body on the window of Pid (TKWinScripts::RunOn); throws when KWin
   // has none.
   std::string RunOn(pid_t Pid, const std::string &Body);
+  // The client area of the window of Pid made Width x Height device pixels.
+  void Resize(pid_t Pid, int Width, int Height);
 };

@@ -175,14 +175,17 @@ void TSwaySession::Command(pid_t Pid, const std::string &What) {
   Message({"[pid=" + std::to_string(Pid) + "] " + What});
 }
 
-void TSwaySession::ResizeWindowOf(pid_t Pid, int Width, int Height) {
-  Command(Pid, "resize set width " + std::to_string(static_cast<int>(Width / FScale)) + " px height " + std::to_string(static_cast<int>(Height / FScale)) +
-                   " px");
+void TSwaySession::SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) {
+  switch (Sizing.Kind) {
+  case TWindowSizing::Size:
+    Command(Pid, "resize set width " + std::to_string(static_cast<int>(Sizing.Width / FScale)) + " px height " +
+                     std::to_string(static_cast<int>(Sizing.Height / FScale)) + " px");
+    return;
+  case TWindowSizing::Maximise: Command(Pid, "floating disable"); return;
+  case TWindowSizing::FullScreen: Command(Pid, "fullscreen enable"); return;
+  case TWindowSizing::Restore: Command(Pid, "fullscreen disable, floating enable"); return;
+  }
 }
-
-void TSwaySession::MaximiseWindowOf(pid_t Pid) { Command(Pid, "floating disable"); }
-void TSwaySession::FullScreenWindowOf(pid_t Pid) { Command(Pid, "fullscreen enable"); }
-void TSwaySession::RestoreWindowOf(pid_t Pid) { Command(Pid, "fullscreen disable, floating enable"); }
 
 std::optional<TWindowPlace> TSwaySession::PlaceOfWindowOf(pid_t Pid) {
   const std::filesystem::path Tree = ShotFolder.Path() / "tree.json";

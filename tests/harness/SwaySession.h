@@ -27,13 +27,6 @@ public:
   // corner, off any window.
   void MovePointer(int X, int Y) override;
 
-  // Sizing through sway's own commands (swaymsg), in logical pixels: a
-  // floating window set to a size, tiled (alone on the output: sway's
-  // nearest to maximised), full screen, and floating again at its own size.
-  void ResizeWindowOf(pid_t Pid, int Width, int Height) override;
-  void MaximiseWindowOf(pid_t Pid) override;
-  void FullScreenWindowOf(pid_t Pid) override;
-  void RestoreWindowOf(pid_t Pid) override;
   // From sway's window tree, read through jq.
   std::optional<TWindowPlace> PlaceOfWindowOf(pid_t Pid) override;
 
@@ -42,6 +35,10 @@ public:
 
 protected:
   void Button(bool Down) override;
+  // Sizing through sway's own commands (swaymsg), in logical pixels: a
+  // floating window set to a size, tiled (alone on the output: sway's
+  // nearest to maximised), full screen, and floating again at its own size.
+  void SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) override;
 
 private:
   // Runs swaymsg with Arguments; what it printed, or throws when it fails.

@@ -71,27 +71,18 @@ unsigned long TXvfbSession::Window() {
   return *Found;
 }
 
-void TXvfbSession::NeedManager(const char *What) {
-  if (!Manager)
-    throw TCannot(std::string("no window manager runs to ") + What + " a window");
-}
-
-void TXvfbSession::ResizeWindowOf(pid_t, int Width, int Height) { Session.ResizeWindow(Window(), Width, Height); }
-
-void TXvfbSession::MaximiseWindowOf(pid_t) {
-  NeedManager("maximise");
-  Session.ChangeState(Window(), true, "MAXIMIZED_VERT", "MAXIMIZED_HORZ");
-}
-
-void TXvfbSession::FullScreenWindowOf(pid_t) {
-  NeedManager("make full screen");
-  Session.ChangeState(Window(), true, "FULLSCREEN");
-}
-
-void TXvfbSession::RestoreWindowOf(pid_t) {
-  NeedManager("restore");
-  Session.ChangeState(Window(), false, "FULLSCREEN");
-  Session.ChangeState(Window(), false, "MAXIMIZED_VERT", "MAXIMIZED_HORZ");
+void TXvfbSession::SizeWindowOf(pid_t, const TWindowSizing &Sizing) {
+  if (Sizing.Kind != TWindowSizing::Size && !Manager)
+    throw TCannot(std::string("no window manager runs to ") + SizingVerb(Sizing.Kind) + " a window");
+  switch (Sizing.Kind) {
+  case TWindowSizing::Size: Session.ResizeWindow(Window(), Sizing.Width, Sizing.Height); return;
+  case TWindowSizing::Maximise: Session.ChangeState(Window(), true, "MAXIMIZED_VERT", "MAXIMIZED_HORZ"); return;
+  case TWindowSizing::FullScreen: Session.ChangeState(Window(), true, "FULLSCREEN"); return;
+  case TWindowSizing::Restore:
+    Session.ChangeState(Window(), false, "FULLSCREEN");
+    Session.ChangeState(Window(), false, "MAXIMIZED_VERT", "MAXIMIZED_HORZ");
+    return;
+  }
 }
 
 void TXvfbSession::CloseWindowOf(pid_t) {

@@ -33,14 +33,7 @@ public:
   // The close box's request for the window "Tamborel": through the window
   // manager when there is one (_NET_CLOSE_WINDOW), else WM_DELETE_WINDOW.
   void CloseWindowOf(pid_t Pid) override;
-  // The window "Tamborel" sized as its client asks (XResizeWindow, which a
-  // window manager takes as a request), and through the window manager's
-  // states (_NET_WM_STATE) where there is one. Its place is the X server's
-  // to tell (PlaceOfWindowOf is not here).
-  void ResizeWindowOf(pid_t Pid, int Width, int Height) override;
-  void MaximiseWindowOf(pid_t Pid) override;
-  void FullScreenWindowOf(pid_t Pid) override;
-  void RestoreWindowOf(pid_t Pid) override;
+  // The window's place is the X server's to tell (PlaceOfWindowOf is not here).
   TRect WorkArea() override { return Session.WorkArea(); }
   std::string Log() const override;
 
@@ -50,6 +43,10 @@ public:
 protected:
   void Button(bool Down) override;
   void SendKey(TKey Key, bool Down) override;
+  // The window "Tamborel" sized as its client asks (XResizeWindow, which a
+  // window manager takes as a request); maximised, full screen and restored
+  // through the window manager's states (_NET_WM_STATE), where there is one.
+  void SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) override;
 
 private:
   int Dpi;
@@ -57,6 +54,5 @@ private:
   TXServer Server;
   TXSession Session;
   unsigned long Window(); // "Tamborel"; throws when there is none
-  void NeedManager(const char *What);
   std::unique_ptr<TXWindowManagerProcess> Manager; // the one asked for, if any
 };
