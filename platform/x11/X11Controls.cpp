@@ -137,8 +137,9 @@ constexpr TPixelLayout MemoryRgbx = std::endian::native == std::endian::little
                                         ? TPixelLayout{0, 8, 16}
                                         : TPixelLayout{24, 16, 8};
 
-// The part of Window the screen shows, in the window's own coordinates:
-// the X server keeps nothing of the rest, and exposes it when it comes on
+} // namespace
+
+// The X server keeps nothing of the rest, and exposes it when it comes on
 // the screen. A window may be far larger than the screen (up to 65,535
 // pixels a side); a repaint of only this part costs what the screen's size
 // costs.
@@ -147,8 +148,6 @@ TArea OnScreen(const Fl_Window &Window) {
                      DisplayHeight(fl_display, fl_screen)};
   return Intersection({0, 0, Window.w(), Window.h()}, Screen);
 }
-
-} // namespace
 
 class TImageWidget : public Fl_Widget {
 public:

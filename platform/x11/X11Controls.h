@@ -2,9 +2,11 @@
 // A control's side on X11: the FLTK widget that shows it, owned by the
 // control and taken out of its window when the control goes.
 
+#include "platform/TArea.h"
 #include "platform/TControl.h"
 
 #include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
 
 #include <memory>
 
@@ -24,3 +26,7 @@ void PressButton(TButton &Button);
 // going, and the window no longer points at it; Button's caption changed.
 void ForgetControl(TX11FormWindow &Window, const TControl &Control);
 void CaptionChanged(TX11FormWindow &Window, TButton &Button);
+
+// The part of Window the screen shows, in the window's own coordinates:
+// what a repaint sends to the server.
+TArea OnScreen(const Fl_Window &Window);

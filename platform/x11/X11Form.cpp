@@ -72,9 +72,20 @@ public:
   }
   void Press(TButton &Button) override { PressButton(Button); }
 
+  // A window manager may tell the window where it now is after the server
+  // has exposed it at its new size: the repaint then left out, as off the
+  // screen, a part the screen shows, and no expose comes for it again. When
+  // more of the window is on the screen than before, it is painted again.
   void resize(int X, int Y, int W, int H) override {
+    const TArea SeenBefore = OnScreen(*this);
     Fl_Window::resize(X, Y, W, H);
     Form.ClientResized(W, H);
+    const TArea Seen = OnScreen(*this);
+    const bool Within = Seen.Left >= SeenBefore.Left && Seen.Top >= SeenBefore.Top &&
+                        Seen.Left + Seen.Width <= SeenBefore.Left + SeenBefore.Width &&
+                        Seen.Top + Seen.Height <= SeenBefore.Top + SeenBefore.Height;
+    if (shown() && !Seen.Empty() && !Within)
+      redraw();
   }
 
   int handle(int Event) override {
