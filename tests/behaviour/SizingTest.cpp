@@ -1,6 +1,7 @@
 // What the user does to the window's size, through the server's own means: a
 // drag on its edge to a larger and a smaller size, maximising (or tiling)
-// and restoring, full screen and back. At every size the client area is
+// and restoring, full screen and back, tiled to the left half and back. At
+// every size the client area is
 // the size the server gives it and shows the photograph stretched over it by
 // the rule, the buttons where the design puts them from its top-left
 // corner, and the drawing code's pixels at their own places: a repaint for
@@ -156,18 +157,20 @@ protected:
   // The buttons' faces as they are now.
   std::vector<TPicture> Faces() { return {Face(OneStep), Face(StartStop)}; }
 
-  // Puts the window into a state that fills the screen (Enter) and waits
+  // Puts the window into a state the server sizes it for (Enter) and waits
   // until the server has it as Fits says and it shows the picture at its new
-  // size, larger, with the buttons' faces unchanged; then the animation's
-  // figures whole over it, and restored, at the size before.
+  // size, with the buttons' faces unchanged (larger, where Grows); then the
+  // animation's figures whole over it, and restored, at the size before.
   void FillAndRestore(void (TDisplayServer::*Enter)(pid_t), const std::function<bool(const TWindowPlace &)> &Fits,
-                      const std::string &What) {
+                      const std::string &What, bool Grows = true) {
     const int FirstWidth = Width, FirstHeight = Height;
     const std::vector<TPicture> FacesAtFirst = Faces();
     if (!Do(Enter))
       return;
     ASSERT_TRUE(Settles(Fits, What));
-    EXPECT_GT(Width * Height, FirstWidth * FirstHeight);
+    if (Grows) {
+      EXPECT_GT(Width * Height, FirstWidth * FirstHeight);
+    }
     EXPECT_TRUE(Faces() == FacesAtFirst) << "the buttons' faces, at their places from the top left";
     if (!ClickMiddle(StartStop))
       return;
@@ -234,6 +237,27 @@ TEST_P(TSizing, FullScreenItFillsTheOutputAndRestoredItTakesItsSizeAgain) {
   }
   FillAndRestore(&TDisplayServer::FullScreenWindowOf, [Whole](const TWindowPlace &P) { return P.Client == Whole; },
                  "the client area over the output");
+}
+
+TEST_P(TSizing, TiledLeftItFillsTheWorkAreasLeftHalfAndRestoredItTakesItsSizeAgain) {
+  TRect Work;
+  try {
+    Work = Server->WorkArea();
+  } catch (const std::exception &Error) {
+    FAIL() << Error.what();
+  }
+  // The frame spans the work area's height from its left edge, to about the
+  // middle (a server rounds the half, and may keep a gap or its borders out
+  // of it); the client area lies within the work area.
+  const auto LeftHalf = [Work](const TWindowPlace &P) {
+    const TRect &F = P.Frame, &C = P.Client;
+    const int Half = Work.Width / 2, Slack = Work.Width / 50 + 2;
+    return std::abs(F.Left - Work.Left) <= Slack && std::abs(F.Top - Work.Top) <= Slack &&
+           std::abs(F.Height - Work.Height) <= 2 * Slack && std::abs(F.Width - Half) <= 2 * Slack &&
+           C.Left >= Work.Left && C.Top >= Work.Top && C.Left + C.Width <= Work.Left + Half + Slack &&
+           C.Top + C.Height <= Work.Top + Work.Height;
+  };
+  FillAndRestore(&TDisplayServer::TileWindowLeftOf, LeftHalf, "the frame over the work area's left half", false);
 }
 
 TAMBOREL_ON_EVERY_SERVER(TSizing);

@@ -51,6 +51,7 @@ const char *SizingVerb(TWindowSizing::TKind Kind) {
   case TWindowSizing::Size: return "resize";
   case TWindowSizing::Maximise: return "maximise";
   case TWindowSizing::FullScreen: return "make full screen";
+  case TWindowSizing::TileLeft: return "tile to the left";
   case TWindowSizing::Restore: return "restore";
   }
   throw std::logic_error("a sizing of no kind");

@@ -178,6 +178,8 @@ void TGnomeSession::SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) {
   // Both directions (Meta.MaximizeFlags.BOTH).
   case TWindowSizing::Maximise: Client->OnWindowOf(Pid, "w.maximize(3)"); return;
   case TWindowSizing::FullScreen: Client->OnWindowOf(Pid, "w.make_fullscreen()"); return;
+  // Mutter's script has no call for tiling.
+  case TWindowSizing::TileLeft: TDisplayServer::SizeWindowOf(Pid, Sizing); return;
   case TWindowSizing::Restore:
     Client->OnWindowOf(Pid, "(w.is_fullscreen() && w.unmake_fullscreen(), w.get_maximized() && w.unmaximize(3))");
     return;

@@ -18,6 +18,11 @@ namespace {
 // session's can clash with it.
 constexpr const char *SocketName = "wayland-tamborel";
 
+// A script's window w made the active one: KWin 6 names it activeWindow, 5
+// activeClient. Quick tiling acts on the active window.
+const std::string ActivateWindow = "if ('activeWindow' in workspace) workspace.activeWindow = w;\n"
+                                   "else workspace.activeClient = w;\n";
+
 // The first line of the file at Path; empty when there is none yet.
 std::string FirstLine(const std::filesystem::path &Path) {
   std::ifstream In(Path);
@@ -224,7 +229,28 @@ void TKWinSession::SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) {
   case TWindowSizing::Size: Resize(Pid, Sizing.Width, Sizing.Height); return;
   case TWindowSizing::Maximise: RunOn(Pid, "w.setMaximize(true, true);"); return;
   case TWindowSizing::FullScreen: RunOn(Pid, "w.fullScreen = true;"); return;
-  case TWindowSizing::Restore: RunOn(Pid, "w.fullScreen = false; w.setMaximize(false, false);"); return;
+  case TWindowSizing::TileLeft: {
+    // At a fractional scale the title bar leaves a tiled client area a
+    // height that is no whole number of device pixels, as when maximised:
+    // tiled without the frame there, it is whole.
+    TiledBorderless = FXDisplay.empty() && FScale != std::floor(FScale);
+    // Super+Left's own action.
+    RunOn(Pid, (TiledBorderless ? "w.noBorder = true;\n" : "") + ActivateWindow +
+                   "workspace.slotWindowQuickTileLeft();");
+    Tiled = true;
+    return;
+  }
+  case TWindowSizing::Restore:
+    RunOn(Pid, "w.fullScreen = false; w.setMaximize(false, false);");
+    if (Tiled) {
+      // KWin 6 untiles a window given no tile; 5, which has no tiles for
+      // scripts, when the same quick tile comes again. Either takes it back
+      // to its size before.
+      RunOn(Pid, "if (w.tile) w.tile = null;\nelse {\n" + ActivateWindow + "workspace.slotWindowQuickTileLeft();\n}" +
+                     (TiledBorderless ? "\nw.noBorder = false;" : ""));
+      Tiled = TiledBorderless = false;
+    }
+    return;
   }
 }
 

@@ -86,7 +86,7 @@ protected:
   void Finger(const TFinger &Event) override;
   // Sizing through KWin's scripting (KWinScripts.h), as its frame's buttons
   // and edges do: the frame given a size, maximised both ways, full screen,
-  // and both undone; with XWayland, an X window's size through the X
+  // quick tiled to the left, and each undone; with XWayland, an X window's size through the X
   // server, as its client asks for one.
   void SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) override;
 
@@ -112,4 +112,7 @@ private:
   std::string RunOn(pid_t Pid, const std::string &Body);
   // The client area of the window of Pid made Width x Height device pixels.
   void Resize(pid_t Pid, int Width, int Height);
+  // Whether the tests' window is quick tiled, and whether without its frame
+  // for that: KWin's scripts cannot read either.
+  bool Tiled = false, TiledBorderless = false;
 };

@@ -183,6 +183,9 @@ void TSwaySession::SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) {
     return;
   case TWindowSizing::Maximise: Command(Pid, "floating disable"); return;
   case TWindowSizing::FullScreen: Command(Pid, "fullscreen enable"); return;
+  // Sway tiles every window it does not float: it has no half of the screen
+  // for one window to be tiled to.
+  case TWindowSizing::TileLeft: throw TCannot("sway has no half-screen tiling of a window");
   case TWindowSizing::Restore: Command(Pid, "fullscreen disable, floating enable"); return;
   }
 }

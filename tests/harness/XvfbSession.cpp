@@ -78,6 +78,8 @@ void TXvfbSession::SizeWindowOf(pid_t, const TWindowSizing &Sizing) {
   case TWindowSizing::Size: Session.ResizeWindow(Window(), Sizing.Width, Sizing.Height); return;
   case TWindowSizing::Maximise: Session.ChangeState(Window(), true, "MAXIMIZED_VERT", "MAXIMIZED_HORZ"); return;
   case TWindowSizing::FullScreen: Session.ChangeState(Window(), true, "FULLSCREEN"); return;
+  // No window manager's state for it is common to all of them.
+  case TWindowSizing::TileLeft: throw TCannot("X has no standard request to tile a window");
   case TWindowSizing::Restore:
     Session.ChangeState(Window(), false, "FULLSCREEN");
     Session.ChangeState(Window(), false, "MAXIMIZED_VERT", "MAXIMIZED_HORZ");
