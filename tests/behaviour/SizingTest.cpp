@@ -1,7 +1,7 @@
 // What the user does to the window's size, through the server's own means: a
 // drag on its edge to a larger and a smaller size, maximising (or tiling)
-// and restoring, full screen and back, tiled to the left half and back. At
-// every size the client area is
+// and restoring, full screen and back, tiled to the left half and back,
+// minimised and back. At every size the client area is
 // the size the server gives it and shows the photograph stretched over it by
 // the rule, the buttons where the design puts them from its top-left
 // corner, and the drawing code's pixels at their own places: a repaint for
@@ -258,6 +258,36 @@ TEST_P(TSizing, TiledLeftItFillsTheWorkAreasLeftHalfAndRestoredItTakesItsSizeAga
            C.Top + C.Height <= Work.Top + Work.Height;
   };
   FillAndRestore(&TDisplayServer::TileWindowLeftOf, LeftHalf, "the frame over the work area's left half", false);
+}
+
+TEST_P(TSizing, MinimisedAndRestoredItShowsThePictureAgainAtItsSize) {
+  if (!ClickMiddle(OneStep))
+    return;
+  const TPicture Drawn = With(Background, OneStepWrites(0));
+  ASSERT_TRUE(Shows(Drawn)) << "the line before";
+  const int FirstWidth = Width, FirstHeight = Height;
+  const std::vector<TPicture> FacesAtFirst = Faces();
+  if (!Do(&TDisplayServer::MinimiseWindowOf))
+    return;
+  // Gone from the screen: its place shows something else.
+  const TRect Was{At.first, At.second, Width, Height};
+  ASSERT_TRUE(::WaitFor([&] { return !SameOutside(Drawn, Crop(Server->Screenshot(), Was), Buttons); }, ChangeTimeout))
+      << "the window never left the screen";
+  if (!Do(&TDisplayServer::RestoreWindowOf))
+    return;
+  // On X the window's contents are lost while it is unmapped, and the
+  // repaint for showing it again wipes the line; a Wayland compositor keeps
+  // the surface's last buffer, line and all.
+  const bool Repaints = !Server->XDisplay().empty();
+  ASSERT_TRUE(Settles(SizeIs(FirstWidth, FirstHeight), "the window again at the size before",
+                      [&](int, int) { return std::vector<TPicture>{Repaints ? Background : Drawn}; }));
+  // The faces as they were, once each has settled (the focus comes back
+  // with the window).
+  EXPECT_TRUE(SettledFace(OneStep) == FacesAtFirst[0] && SettledFace(StartStop) == FacesAtFirst[1])
+      << "the buttons' faces, at their places from the top left";
+  if (!ClickMiddle(OneStep))
+    return;
+  ASSERT_TRUE(Shows(With(Background, OneStepWrites(1)))) << "the line after";
 }
 
 TAMBOREL_ON_EVERY_SERVER(TSizing);

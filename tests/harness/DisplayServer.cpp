@@ -52,6 +52,7 @@ const char *SizingVerb(TWindowSizing::TKind Kind) {
   case TWindowSizing::Maximise: return "maximise";
   case TWindowSizing::FullScreen: return "make full screen";
   case TWindowSizing::TileLeft: return "tile to the left";
+  case TWindowSizing::Minimise: return "minimise";
   case TWindowSizing::Restore: return "restore";
   }
   throw std::logic_error("a sizing of no kind");

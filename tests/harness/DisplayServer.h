@@ -36,10 +36,10 @@ struct TWindowPlace {
 
 // One thing the user does to a window's size: its client area made Width x
 // Height device pixels (a drag on its edge), maximised, full screen, tiled
-// over the left half of the work area (Super+Left), or back from any of
-// these to the size before.
+// over the left half of the work area (Super+Left), minimised, or back from
+// any of these to the size before.
 struct TWindowSizing {
-  enum TKind { Size, Maximise, FullScreen, TileLeft, Restore } Kind;
+  enum TKind { Size, Maximise, FullScreen, TileLeft, Minimise, Restore } Kind;
   int Width = 0, Height = 0; // for Size alone
 };
 // What Kind does to a window, as a verb: "resize", "maximise", ...
@@ -101,14 +101,15 @@ public:
   // server's own means: its client area made Width x Height device pixels
   // (a drag on its edge), maximised (where the server has no such state,
   // what comes nearest: tiled alone), full screen, tiled over the left half
-  // (where the server has a way to ask for it), and back from any of these
-  // to the size before. Each throws TCannot where the server cannot. On a
+  // (where the server has a way to ask for it), minimised, and back from any
+  // of these to the size before. Each throws TCannot where the server cannot. On a
   // server that holds an X server, the size is the X window's, which is
   // the client area's unless the program draws a frame in it (Wine).
   void ResizeWindowOf(pid_t Pid, int Width, int Height) { SizeWindowOf(Pid, {TWindowSizing::Size, Width, Height}); }
   void MaximiseWindowOf(pid_t Pid) { SizeWindowOf(Pid, {TWindowSizing::Maximise}); }
   void FullScreenWindowOf(pid_t Pid) { SizeWindowOf(Pid, {TWindowSizing::FullScreen}); }
   void TileWindowLeftOf(pid_t Pid) { SizeWindowOf(Pid, {TWindowSizing::TileLeft}); }
+  void MinimiseWindowOf(pid_t Pid) { SizeWindowOf(Pid, {TWindowSizing::Minimise}); }
   void RestoreWindowOf(pid_t Pid) { SizeWindowOf(Pid, {TWindowSizing::Restore}); }
   // Where the server has the window of Pid now, in device pixels on the
   // output: its frame, and the client area inside it; none while it has no

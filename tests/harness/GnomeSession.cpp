@@ -180,8 +180,10 @@ void TGnomeSession::SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) {
   case TWindowSizing::FullScreen: Client->OnWindowOf(Pid, "w.make_fullscreen()"); return;
   // Mutter's script has no call for tiling.
   case TWindowSizing::TileLeft: TDisplayServer::SizeWindowOf(Pid, Sizing); return;
+  case TWindowSizing::Minimise: Client->OnWindowOf(Pid, "w.minimize()"); return;
   case TWindowSizing::Restore:
-    Client->OnWindowOf(Pid, "(w.is_fullscreen() && w.unmake_fullscreen(), w.get_maximized() && w.unmaximize(3))");
+    Client->OnWindowOf(Pid, "(w.minimized && w.unminimize(), w.is_fullscreen() && w.unmake_fullscreen(), "
+                            "w.get_maximized() && w.unmaximize(3))");
     return;
   }
 }

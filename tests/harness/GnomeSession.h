@@ -78,7 +78,7 @@ protected:
   // double click on the title and a drag on the edge do (with libdecor the
   // frame is the program's: mutter is asked as they ask it): the frame
   // moved and resized as a user's drag does, maximised both ways, full
-  // screen, and each of those undone.
+  // screen, minimised, and each of those undone.
   void SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) override;
 
 private:

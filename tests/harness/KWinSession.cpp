@@ -240,8 +240,11 @@ void TKWinSession::SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) {
     Tiled = true;
     return;
   }
+  case TWindowSizing::Minimise: RunOn(Pid, "w.minimized = true;"); return;
   case TWindowSizing::Restore:
-    RunOn(Pid, "w.fullScreen = false; w.setMaximize(false, false);");
+    // Shown again as a task bar's entry does it: made the active window.
+    RunOn(Pid, "if (w.minimized) {\nw.minimized = false;\n" + ActivateWindow +
+                   "}\nw.fullScreen = false; w.setMaximize(false, false);");
     if (Tiled) {
       // KWin 6 untiles a window given no tile; 5, which has no tiles for
       // scripts, when the same quick tile comes again. Either takes it back

@@ -86,7 +86,7 @@ protected:
   void Finger(const TFinger &Event) override;
   // Sizing through KWin's scripting (KWinScripts.h), as its frame's buttons
   // and edges do: the frame given a size, maximised both ways, full screen,
-  // quick tiled to the left, and each undone; with XWayland, an X window's size through the X
+  // quick tiled to the left, minimised, and each undone; with XWayland, an X window's size through the X
   // server, as its client asks for one.
   void SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) override;
 

@@ -186,6 +186,7 @@ void TSwaySession::SizeWindowOf(pid_t Pid, const TWindowSizing &Sizing) {
   // Sway tiles every window it does not float: it has no half of the screen
   // for one window to be tiled to.
   case TWindowSizing::TileLeft: throw TCannot("sway has no half-screen tiling of a window");
+  case TWindowSizing::Minimise: throw TCannot("sway has no minimised windows");
   case TWindowSizing::Restore: Command(Pid, "fullscreen disable, floating enable"); return;
   }
 }

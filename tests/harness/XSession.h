@@ -108,6 +108,10 @@ public:
   // on or off, as its frame's buttons do; the area it keeps for windows
   // (_NET_WORKAREA's first), the whole screen when it says none.
   void ChangeState(unsigned long Window, bool On, const char *First, const char *Second = nullptr);
+  // Asks it to iconify Window (WM_CHANGE_STATE), and to make it the active
+  // window, shown again if iconified (_NET_ACTIVE_WINDOW), as a pager does.
+  void Iconify(unsigned long Window);
+  void Activate(unsigned long Window);
   TRect WorkArea();
   // Whether a window manager has taken Window in, in words for a failure's
   // message: its parent, its WM_STATE, and the manager's client list.

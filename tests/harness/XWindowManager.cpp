@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <string>
@@ -138,6 +139,14 @@ void TXSession::ChangeState(unsigned long Window, bool On, const char *First, co
   };
   // 1 adds, 0 removes; from a pager or a person's tool (2).
   SendMessage(Root(), Window, "_NET_WM_STATE", {On ? 1 : 0, State(First), State(Second), 2}, ToWindowManager);
+}
+
+void TXSession::Iconify(unsigned long Window) {
+  SendMessage(Root(), Window, "WM_CHANGE_STATE", {IconicState}, ToWindowManager);
+}
+
+void TXSession::Activate(unsigned long Window) {
+  SendMessage(Root(), Window, "_NET_ACTIVE_WINDOW", {2, CurrentTime}, ToWindowManager);
 }
 
 TRect TXSession::WorkArea() {

@@ -80,7 +80,9 @@ void TXvfbSession::SizeWindowOf(pid_t, const TWindowSizing &Sizing) {
   case TWindowSizing::FullScreen: Session.ChangeState(Window(), true, "FULLSCREEN"); return;
   // No window manager's state for it is common to all of them.
   case TWindowSizing::TileLeft: throw TCannot("X has no standard request to tile a window");
+  case TWindowSizing::Minimise: Session.Iconify(Window()); return;
   case TWindowSizing::Restore:
+    Session.Activate(Window());
     Session.ChangeState(Window(), false, "FULLSCREEN");
     Session.ChangeState(Window(), false, "MAXIMIZED_VERT", "MAXIMIZED_HORZ");
     return;
